@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -19,14 +21,16 @@ public:
     TIniFile() = default;
     explicit TIniFile(const QString &fileName); // loads the file if it exists
 
-    bool load(const QString &fileName); // false when the file cannot be read (the document is then empty)
+    // False when the file cannot be read (the document is then empty) or its bytes are not valid
+    // text in their encoding (the document then holds the text with invalid bytes replaced).
+    bool load(const QString &fileName);
     void loadFromText(const QString &text);
-    bool loadFromBytes(const QByteArray &bytes);
+    bool loadFromBytes(const QByteArray &bytes); // false on invalid text, as load()
 
     // Writes atomically (temporary file beside the target, then rename). False on any failure;
     // the old file is then left as it was.
     bool save(const QString &fileName, Encoding encoding = Encoding::Utf8) const;
-    bool save() const; // to the file given to load() or the constructor
+    bool save() const;      // to the file given to load() or the constructor
     QString toText() const; // lines joined by CR LF, with a final CR LF
 
     QString fileName() const { return m_fileName; }
@@ -42,6 +46,8 @@ public:
     int readInteger(const QString &section, const QString &key, int def = 0) const;
     bool readBool(const QString &section, const QString &key, bool def = false) const;
 
+    // A line break inside a value would split the line and could forge keys or sections when the
+    // file is read back, so CR and LF in a value are written as blanks.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value); // "1" / "0"
@@ -53,23 +59,30 @@ public:
 private:
     struct Line
     {
-        QString key;   // empty for comments, blank and malformed lines
+        QString key; // empty for comments, blank and malformed lines
         QString value;
-        QString raw;   // the line as read, used when key is empty
+        QString raw; // the line as read; empty once the code has written the key
     };
     struct Section
     {
-        QString name;  // empty for lines before the first section header
+        QString name; // empty for lines before the first section header
         QString rawHeader;
         std::vector<Line> lines;
+        QHash<QString, int> keyIndex; // case-folded key -> first line holding it
+
+        const Line *findLine(const QString &key) const;
+        Line *findLine(const QString &key);
+        void reindex();
     };
 
     Section *findSection(const QString &name);
     const Section *findSection(const QString &name) const;
     Section &sectionForWrite(const QString &name);
+    void reindexSections();
 
     QString m_fileName;
     std::vector<Section> m_sections;
+    QHash<QString, int> m_sectionIndex; // case-folded name -> index into m_sections
 };
 
 // Decodes a text file's bytes: UTF-8 / UTF-16 LE / UTF-16 BE byte-order marks are honoured, text
