@@ -8,7 +8,12 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,6 +42,15 @@ QString ComparablePath(const QString &path)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// A relative program path means the same file as in this process's current folder, not one below
+// the child's working folder. A bare name is left for the PATH search of the process start.
+QString ProgramPath(const QString &exe)
+{
+    if (!exe.contains(QLatin1Char('/')) || QDir::isAbsolutePath(exe))
+        return exe;
+    return QDir::current().absoluteFilePath(exe);
+}
+
 QString ProgramFolder()
 {
     if (!QCoreApplication::instance())
@@ -48,6 +62,55 @@ QString ProgramFolder()
         dir.chop(1);
     return dir.isEmpty() ? QStringLiteral("/") : dir;
 }
+
+// The pipe that carries the child's standard output and error. Both ends are close-on-exec; the
+// child gets the write end as its descriptors 1 and 2.
+class TOutputPipe
+{
+public:
+    static constexpr qsizetype EndOfOutput = -1;
+
+    TOutputPipe()
+    {
+        if (::pipe2(m_fds, O_CLOEXEC) != 0)
+            throw std::runtime_error(std::string("Cannot create the output pipe: ") +
+                                     std::strerror(errno));
+    }
+    ~TOutputPipe()
+    {
+        CloseWriteEnd();
+        ::close(m_fds[0]);
+    }
+    TOutputPipe(const TOutputPipe &) = delete;
+    TOutputPipe &operator=(const TOutputPipe &) = delete;
+
+    int WriteEnd() const { return m_fds[1]; }
+    void CloseWriteEnd()
+    {
+        if (m_fds[1] >= 0)
+            ::close(m_fds[1]);
+        m_fds[1] = -1;
+    }
+
+    // Waits up to waitMs for output; returns the bytes read, 0 when nothing came, or EndOfOutput
+    // once every writer has closed the pipe.
+    qsizetype Read(char *buffer, size_t size, int waitMs)
+    {
+        pollfd pfd{m_fds[0], POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, waitMs);
+        if (ready <= 0)
+            return 0; // timeout or EINTR: the caller comes back
+        const ssize_t got = ::read(m_fds[0], buffer, size);
+        if (got > 0)
+            return got;
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return 0;
+        return EndOfOutput;
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+};
 
 struct TRunningChild
 {
@@ -164,18 +227,25 @@ void TConsoleLineSplitter::deliver()
 int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsoleLineHook &hook,
                const QString &WorkDir)
 {
+    // The output pipe is our own rather than QProcess's: only so can the loop see the end of the
+    // output apart from the end of the child, and read until every writer has closed it.
+    TOutputPipe output;
     QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setProgram(command.Exe);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProgram(ProgramPath(command.Exe));
     process.setArguments(command.Arguments);
     process.setWorkingDirectory(WorkDir.isEmpty() ? ProgramFolder() : WorkDir);
-
-    bool outputClosed = false;
-    QObject::connect(&process, &QProcess::readChannelFinished,
-                     [&outputClosed] { outputClosed = true; });
+    const int childOutput = output.WriteEnd();
+    process.setChildProcessModifier([childOutput] {
+        // Runs in the child between fork and exec: only async-signal-safe calls.
+        ::dup2(childOutput, STDOUT_FILENO);
+        ::dup2(childOutput, STDERR_FILENO);
+    });
 
     process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(-1)) {
+    const bool started = process.waitForStarted(-1);
+    output.CloseWriteEnd();
+    if (!started) {
         throw std::runtime_error(
             QStringLiteral("Cannot start \"%1\" in \"%2\": %3")
                 .arg(command.Exe, process.workingDirectory(), process.errorString())
@@ -200,36 +270,30 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
             hook(QString(), true);
         }
     };
-    const auto readAvailable = [&] {
-        while (process.bytesAvailable() > 0) {
-            const QByteArray chunk = process.read(ReadChunkBytes);
-            splitter.feed(chunk.constData(), chunk.size());
-        }
-    };
 
-    while (IsRunning(process) && !outputClosed) {
-        if (process.bytesAvailable() == 0)
-            process.waitForReadyRead(TickMs);
-        readAvailable();
+    char buffer[ReadChunkBytes];
+    for (;;) {
+        const int waitMs = int(std::clamp<qint64>(TickMs - sinceHook.elapsed(), 0, TickMs));
+        const qsizetype got = output.Read(buffer, sizeof buffer, waitMs);
+        if (got == TOutputPipe::EndOfOutput)
+            break;
+        if (got > 0)
+            splitter.feed(buffer, got);
         tickIfDue();
     }
 
+    // The output has ended; a child that closed it but goes on gets a bounded time to end.
+    QElapsedTimer afterEof;
+    afterEof.start();
+    while (IsRunning(process) && afterEof.elapsed() < AfterEofWaitMs) {
+        process.waitForFinished(TickMs);
+        tickIfDue();
+    }
     if (IsRunning(process)) {
-        // The output is closed but the child goes on: give it a bounded time to end.
-        QElapsedTimer afterEof;
-        afterEof.start();
-        while (IsRunning(process) && afterEof.elapsed() < AfterEofWaitMs) {
-            process.waitForFinished(TickMs);
-            tickIfDue();
-        }
-        if (IsRunning(process)) {
-            process.kill();
-            process.waitForFinished(-1);
-        }
+        process.kill();
+        process.waitForFinished(-1);
     }
 
-    // QProcess drains the pipe when it notices the child's death; take what is left over.
-    readAvailable();
     const int exitCode = ExitCodeOf(process);
     splitter.finish();
     return exitCode;

@@ -7,6 +7,8 @@
 //   waitq                  read standard input until a "q" arrives (or end of input)
 //   exit:<code>            exit with this code
 //   signal:<n>             raise this signal
+//   args                   write every later argument as hex, one per line (LF), then stop
+//   closeout               close standard output and error (the process goes on)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,17 @@ static std::string fromHex(const char *hex)
     for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
         const char pair[3] = {hex[i], hex[i + 1], 0};
         out.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
+    }
+    return out;
+}
+
+static std::string toHex(const std::string &bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
     }
     return out;
 }
@@ -60,6 +73,13 @@ int main(int argc, char **argv)
             }
         } else if (arg.rfind("exit:", 0) == 0) {
             return std::atoi(argv[i] + 5);
+        } else if (arg == "args") {
+            for (int k = i + 1; k < argc; ++k)
+                writeAll(1, toHex(argv[k]) + "\n");
+            return 0;
+        } else if (arg == "closeout") {
+            ::close(1);
+            ::close(2);
         } else if (arg.rfind("signal:", 0) == 0) {
             std::signal(std::atoi(argv[i] + 7), SIG_DFL);
             std::raise(std::atoi(argv[i] + 7));
