@@ -7,19 +7,34 @@
 // path; a failure to make one fails the calling test through GTest.
 namespace Fixtures {
 
-QString Dir();                 // the cache folder (created on demand)
-QString FfmpegPath();          // the ffmpeg the tests use (from PATH)
+// The tags FlvMp3 (and FlvMp3Long) carry.
+inline constexpr const char *TagTitle = "Fixture Title";
+inline constexpr const char *TagArtist = "Fixture Artist";
+inline constexpr const char *TagAlbum = "Fixture Album";
+inline constexpr const char *TagDate = "2009";
+inline constexpr const char *TagGenre = "Blues";
+inline constexpr const char *TagComment = "Made for the tests";
+
+// The chapters of F4vChapters: three of 3 s each, in this order.
+inline constexpr const char *ChapterTitles[3] = {"Intro", "Middle Part", "Finale"};
+
+QString Dir();        // the cache folder (created on demand)
+QString FfmpegPath(); // the ffmpeg the tests use (from PATH)
 QString FfprobePath();
 
-QString FlvMp3();              // FLV: video (flv1) + MP3 audio, 44.1 kHz stereo, 5 s, with title/artist tags
-QString FlvAac();              // FLV: video (h264 or flv1) + AAC audio, 48 kHz stereo, 5 s
-QString F4vChapters();         // F4V (MP4): AAC audio + video, 9 s, three titled chapters of 3 s each
-QString TwoAudioTracks();      // MKV: one video, two audio streams (MP3 mono 22.05 kHz, AAC stereo 44.1 kHz), 4 s
-QString Wav();                 // WAV: PCM s16le 44.1 kHz stereo, 3 s
-QString ZeroByte();            // an empty file with the .flv extension
-QString Corrupt();             // an .flv file of random bytes
+QString FlvMp3(); // FLV: video (flv1) + MP3 audio, 44.1 kHz stereo, 5 s, with title/artist tags
+QString FlvAac(); // FLV: video (h264 or flv1) + AAC audio, 48 kHz stereo, 5 s
+QString F4vChapters();    // F4V (MP4): AAC audio + video, 9 s, three titled chapters of 3 s each
+QString TwoAudioTracks(); // MKV: one video, two audio streams (MP3 mono 22.05 kHz, AAC stereo 44.1
+                          // kHz), 4 s
+QString Wav();            // WAV: PCM s16le 44.1 kHz stereo, 3 s
+QString ZeroByte();       // an empty file with the .flv extension
+QString Corrupt();        // an .flv file of random bytes
 QString FlvMp3Long(int seconds); // like FlvMp3 but of the given length (for benchmarks), audio only
                                  // plus a tiny video stream
+
+// Every function returns an empty text (after recording a test failure) when the file cannot be
+// made.
 
 // Copies a fixture under a new name (in a fresh temporary folder owned by the caller) and returns
 // the new path.
