@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +262,35 @@ TEST(IniFile, FailedSaveKeepsOldFile)
     // A folder where the file should be.
     EXPECT_FALSE(ini.save(dir.path()));
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+// A write that fails half-way (here: the file-size limit of the process, which holds for root too)
+// must leave the old file as it was and no temporary file behind.
+TEST(IniFile, WriteFailureKeepsOldFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Quelvo.ini");
+    ASSERT_TRUE(writeAll(path, "[MAIN]\r\nOld=1\r\n"));
+
+    TIniFile ini(path);
+    ini.writeString("MAIN", "Big", QString(200000, u'x'));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved1 = ini.save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved1);
+    EXPECT_EQ(readAll(path), "[MAIN]\r\nOld=1\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"Quelvo.ini"}));
+    EXPECT_TRUE(ini.save()); // and with the limit lifted it saves
+    EXPECT_EQ(TIniFile(path).readString("MAIN", "Big").size(), 200000);
 }
 
 TEST(IniFile, ManySectionsStayFast)
