@@ -170,8 +170,9 @@ int ExitCodeOf(const QProcess &process)
 
 } // namespace
 
-TConsoleLineSplitter::TConsoleLineSplitter(QStringList &lines, TConsoleLineHook hook)
-    : m_lines(lines), m_hook(std::move(hook))
+TConsoleLineSplitter::TConsoleLineSplitter(QStringList &lines, TConsoleLineHook hook,
+                                           bool bareLineFeedEndsLine)
+    : m_lines(lines), m_hook(std::move(hook)), m_bareLineFeedEndsLine(bareLineFeedEndsLine)
 {
     m_line.reserve(MaxLineBytes);
 }
@@ -182,15 +183,20 @@ void TConsoleLineSplitter::feed(const char *data, qsizetype size)
     const char *const end = data + size;
     while (pos < end) {
         if (*pos == '\n') {
+            if (m_bareLineFeedEndsLine && !m_afterCr)
+                deliver();
             m_newEntry = true;
+            m_afterCr = false;
             ++pos;
             continue;
         }
         if (*pos == '\r') {
             deliver();
+            m_afterCr = true;
             ++pos;
             continue;
         }
+        m_afterCr = false;
         // Append the run of plain bytes in one go, never past the line limit.
         const char *const limit =
             pos + std::min<qsizetype>(MaxLineBytes - m_line.size(), end - pos);
@@ -259,11 +265,14 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     // TickMs so that a caller can keep its windows live while the child is silent.
     QElapsedTimer sinceHook;
     sinceHook.start();
-    TConsoleLineSplitter splitter(Lines, [&hook, &sinceHook](const QString &line, bool isTick) {
-        sinceHook.restart();
-        if (hook)
-            hook(line, isTick);
-    });
+    TConsoleLineSplitter splitter(
+        Lines,
+        [&hook, &sinceHook](const QString &line, bool isTick) {
+            sinceHook.restart();
+            if (hook)
+                hook(line, isTick);
+        },
+        command.BareLineFeedEndsLine);
     const auto tickIfDue = [&] {
         if (hook && sinceHook.elapsed() >= TickMs) {
             sinceHook.restart();

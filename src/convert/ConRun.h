@@ -12,6 +12,11 @@
 // entry; a line reaching 20480 bytes is delivered as a new entry; after the child ends the line is
 // delivered once more (so the list ends with an empty entry when the output ended with CR LF).
 // A delivery with the new-entry mark appends an entry to Lines, otherwise it replaces the last one.
+//
+// Programs on Linux end their lines with LF alone, where a console in text mode would have turned
+// every LF into CR LF. So by default the runner lets a LF that does not directly follow a CR end
+// the line as CR LF would; without that, every line of ffmpeg's or ffprobe's output would be
+// joined into one entry. TConsoleCommand::BareLineFeedEndsLine = false gives the plain rules.
 
 // Called for every delivered line with the same text (UTF-8). While the child is silent the hook
 // is also called at least every 100 ms with isTick = true and an empty line, so a caller can keep a
@@ -20,15 +25,16 @@ using TConsoleLineHook = std::function<void(const QString &line, bool isTick)>;
 
 struct TConsoleCommand
 {
-    QString Exe;            // full path of the program
-    QStringList Arguments;  // handed over one by one; no shell, no splitting
+    QString Exe;                      // full path of the program
+    QStringList Arguments;            // handed over one by one; no shell, no splitting
+    bool BareLineFeedEndsLine = true; // a LF without CR before it ends the line like CR LF
 };
 
 // Runs the command; returns its exit code, or 128 + signal number when it died by a signal.
 // WorkDir empty means the program folder. Throws std::runtime_error when the program cannot be
 // started (a missing file, for one).
-int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsoleLineHook &hook = {},
-               const QString &WorkDir = {});
+int RunConsole(const TConsoleCommand &command, QStringList &Lines,
+               const TConsoleLineHook &hook = {}, const QString &WorkDir = {});
 
 // Writes the bytes to the running child's standard input; false when no child runs or the write
 // fails.
@@ -48,7 +54,8 @@ bool ConsoleChildRunning();
 class TConsoleLineSplitter
 {
 public:
-    explicit TConsoleLineSplitter(QStringList &lines, TConsoleLineHook hook = {});
+    explicit TConsoleLineSplitter(QStringList &lines, TConsoleLineHook hook = {},
+                                  bool bareLineFeedEndsLine = false);
     void feed(const char *data, qsizetype size);
     void finish(); // the final delivery after the child ended
 private:
@@ -57,4 +64,6 @@ private:
     TConsoleLineHook m_hook;
     QByteArray m_line;
     bool m_newEntry = true;
+    bool m_bareLineFeedEndsLine = false;
+    bool m_afterCr = false; // the previous byte was a CR (kept across feeds)
 };
