@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Product name, version and the web addresses the program shows or opens. The addresses live here
+// and nowhere else (the settings file may override them).
+namespace AppInfo {
+
+inline QString Name()
+{
+    return QStringLiteral("Quelvo");
+}
+inline QString Version()
+{
+    return QStringLiteral("1.3");
+}
+// The pointer width this build really has: "64" or "32".
+inline QString BuildBits()
+{
+    return QString::number(QT_POINTER_SIZE * 8);
+}
+// "Quelvo 1.3  [64-bit]" (two blanks before the bracket).
+inline QString FullName()
+{
+    return Name() + u' ' + Version() + QStringLiteral("  [") + BuildBits() +
+           QStringLiteral("-bit]");
+}
+// The archive a portable installation comes from.
+inline QString PortableArchiveName()
+{
+    return Name() + QStringLiteral("_PORTABLE.zip");
+}
+
+inline QString HomePage()
+{
+    return QStringLiteral("https://quelvo.example.org/");
+}
+inline QString DownloadPage()
+{
+    return QStringLiteral("https://quelvo.example.org/download/");
+}
+inline QString HelpPage()
+{
+    return QStringLiteral("https://quelvo.example.org/help/");
+}
+inline QString DonationPage()
+{
+    return QStringLiteral("https://quelvo.example.org/donate/");
+}
+inline QString UpdateInfoUrl()
+{
+    return QStringLiteral("https://quelvo.example.org/version.ini");
+}
+
+} // namespace AppInfo
