@@ -193,9 +193,10 @@ void TProgressTracker::EnforceKill()
 {
     const bool sent = m_console.Send && m_console.Send(ToOemText(QStringLiteral("q")));
     if (sent) {
-        // Give ffmpeg a moment to finish its file after the "q".
-        const qint64 until = Now() + m_killWaitMs;
-        while (Now() < until) {
+        // Give ffmpeg a moment to finish its file after the "q". Real time, not the abort clock.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < m_killWaitMs) {
             if (m_console.ChildRunning && !m_console.ChildRunning())
                 break;
             QThread::msleep(10);

@@ -1,0 +1,402 @@
+#include "convert/Progress.h"
+#include "convert/ConRun.h"
+#include "support/Fixtures.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EntryCase
+{
+    const char *entry;
+    bool timeFound;
+    const char *time;
+    qint64 seconds;
+    const char *size; // nullptr: not found
+    const char *bitrate;
+    const char *speed;
+};
+
+TEST(ParseProgressEntry, ReadsEveryValueOfAnEntry)
+{
+    const EntryCase cases[] = {
+        {"size=     512kB time=00:00:32.65 bitrate= 128.4kbits/s speed=31.2x", true, "00:00:32.65",
+         33, "512.00 KB", "128.4 kbits/s", "31.2x"},
+        // Halves round to the even neighbour.
+        {"size=     100kB time=00:01:30.50 bitrate= 9.0kbits/s speed=2x", true, "00:01:30.50", 90,
+         "100.00 KB", "9.0 kbits/s", "2x"},
+        {"size=     100kB time=00:01:31.50 bitrate= 9.0kbits/s speed=2x", true, "00:01:31.50", 92,
+         "100.00 KB", "9.0 kbits/s", "2x"},
+        // Another unit than kB is shown as ffmpeg wrote it.
+        {"size=    1024KiB time=00:00:05.00 bitrate=1677.7kbits/s speed=  50x", true, "00:00:05.00",
+         5, "1024KiB", "1677.7 kbits/s", "50x"},
+        {"size=N/A time=00:01:31.00 bitrate=N/A speed=N/A", true, "00:01:31.00", 91, "N/A", "N/A",
+         "N/A"},
+        // The final statistics line ("Lsize=") and video counters before it.
+        {"frame=  125 fps=0.0 q=-1.0 Lsize=    2048kB time=00:00:05.00 bitrate=3355.4kbits/s "
+         "speed=40x",
+         true, "00:00:05.00", 5, "2.00 MB", "3355.4 kbits/s", "40x"},
+        {"size=       0kB time=00:00:00.00 bitrate=N/A speed=N/A", true, "00:00:00.00", 0,
+         " 0 bytes", "N/A", "N/A"},
+        // A time at the very end (no blank after it) is not taken.
+        {"size=       1kB time=00:00:01.00", false, "", 0, "1.00 KB", nullptr, nullptr},
+        {"Stream mapping:", false, "", 0, nullptr, nullptr, nullptr},
+    };
+    for (const EntryCase &c : cases) {
+        SCOPED_TRACE(c.entry);
+        const TProgressEntry e = ParseProgressEntry(QString::fromUtf8(c.entry));
+        EXPECT_EQ(e.TimeFound, c.timeFound);
+        EXPECT_EQ(e.TimeText, QString::fromUtf8(c.time));
+        EXPECT_EQ(e.Seconds, c.seconds);
+        EXPECT_EQ(e.SizeFound, c.size != nullptr);
+        EXPECT_EQ(e.SizeText, QString::fromUtf8(c.size ? c.size : ""));
+        EXPECT_EQ(e.BitrateFound, c.bitrate != nullptr);
+        EXPECT_EQ(e.BitrateText, QString::fromUtf8(c.bitrate ? c.bitrate : ""));
+        EXPECT_EQ(e.SpeedFound, c.speed != nullptr);
+        EXPECT_EQ(e.SpeedText, QString::fromUtf8(c.speed ? c.speed : ""));
+    }
+}
+
+TEST(ProgressPercent, RoundsHalfToEvenAndStaysWithinZeroToHundred)
+{
+    const struct
+    {
+        qint64 seconds, duration;
+        int percent;
+    } cases[] = {{90, 180, 50}, {91, 180, 51}, {200, 180, 100}, {180, 180, 100}, {0, 180, 0},
+                 {90, 0, 0},    {90, -5, 0},   {1, 200, 0},     {3, 200, 2},     {5, 200, 2}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ProgressPercent(c.seconds, c.duration), c.percent)
+            << c.seconds << " of " << c.duration;
+}
+
+QString Entry(const char *time, const char *speed = "2x")
+{
+    return QStringLiteral("size=     512kB time=%1 bitrate= 128.0kbits/s speed=%2")
+        .arg(QLatin1String(time), QLatin1String(speed));
+}
+
+class ProgressTrackerTest : public testing::Test
+{
+protected:
+    ProgressTrackerTest() : tracker(state)
+    {
+        state.ConversionRunning = true;
+        state.RunFileNo = 2;
+        state.RunFileCount = 5;
+        state.ProgressDurationSec = 180;
+        tracker.SetConsoleControl(console());
+        tracker.SetClock([this] { return nowMs; });
+        tracker.SetFFmpegPath(QStringLiteral("/opt/ffmpeg/ffmpeg"));
+        tracker.SetDisplayChanged([this](const TProgressDisplay &) { ++changes; });
+    }
+
+    TConsoleControl console()
+    {
+        return {[this](const QByteArray &bytes) {
+                    sent.append(QString::fromUtf8(bytes));
+                    return true;
+                },
+                [this](const QString &path) {
+                    terminated.append(path);
+                    return true;
+                },
+                [] { return false; }};
+    }
+
+    void Deliver(const QString &line)
+    {
+        state.OutputLines.append(line);
+        tracker.conev(line, false);
+    }
+
+    TRunState state;
+    TProgressTracker tracker;
+    qint64 nowMs = 10000;
+    QStringList sent;
+    QStringList terminated;
+    int changes = 0;
+};
+
+TEST_F(ProgressTrackerTest, ShowsPercentageStatusTitlesAndValues)
+{
+    state.OutputLines << QStringLiteral("Output #0, mp3, to 'out.mp3':");
+    Deliver(Entry("00:01:30.50"));
+    const TProgressDisplay &d = tracker.Display();
+    EXPECT_EQ(d.Percent, 50);
+    EXPECT_EQ(d.BarPosition, 50);
+    EXPECT_EQ(d.StatusText, QStringLiteral("Converting file: 2 / 5  ::::  Complete: 50 %"));
+    EXPECT_EQ(d.AppTitle, QStringLiteral("2 / 5  ::::  50% ") + TProgressTexts::DefaultAppTitle());
+    EXPECT_EQ(d.Caption, QStringLiteral("Progress: 50% (2 / 5)"));
+    EXPECT_EQ(d.TimeText, QStringLiteral("00:01:30.50 / 00:03:00"));
+    EXPECT_EQ(d.SizeText, QStringLiteral("512.00 KB"));
+    EXPECT_EQ(d.BitrateText, QStringLiteral("128.0 kbits/s"));
+    EXPECT_EQ(d.SpeedText, QStringLiteral("2x"));
+    EXPECT_EQ(changes, 1);
+
+    // The same entry delivered again changes nothing and reports nothing.
+    tracker.conev(QString(), false);
+    EXPECT_EQ(changes, 1);
+
+    state.OutputLines.last() = Entry("00:01:31.00");
+    tracker.conev(QString(), false);
+    EXPECT_EQ(tracker.Display().Percent, 51);
+    state.OutputLines.last() = Entry("00:03:20.00");
+    tracker.conev(QString(), false);
+    EXPECT_EQ(tracker.Display().Percent, 100);
+    EXPECT_EQ(tracker.Display().StatusText,
+              QStringLiteral("Converting file: 2 / 5  ::::  Complete: 100 %"));
+}
+
+TEST_F(ProgressTrackerTest, TakesTheNewestProgressEntry)
+{
+    state.OutputLines << Entry("00:00:18.00", "1x")
+                      << QStringLiteral("[mp3 @ 0x5581] Estimating duration from bitrate")
+                      << Entry("00:00:36.00", "3x") << QStringLiteral("[aac @ 0x1] a warning");
+    tracker.conev(QString(), false);
+    EXPECT_EQ(tracker.Display().Percent, 20);
+    EXPECT_EQ(tracker.Display().SpeedText, QStringLiteral("3x"));
+}
+
+TEST_F(ProgressTrackerTest, MultipleFramesWarningAsNewestEntryChangesNothing)
+{
+    Deliver(Entry("00:00:18.00"));
+    const TProgressDisplay before = tracker.Display();
+    state.OutputLines.last() = Entry("00:01:30.00"); // hidden behind the warning below
+    Deliver(QStringLiteral("multiple frames in a packet from stream 1"));
+    EXPECT_EQ(tracker.Display(), before);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ProgressTrackerTest, UnknownLengthUpdatesValuesButNotBarOrStatus)
+{
+    Deliver(Entry("00:00:18.00", "1x"));
+    const TProgressDisplay before = tracker.Display();
+    state.ProgressDurationSec = 0;
+    state.OutputLines.last() = Entry("00:00:36.00", "3x");
+    tracker.conev(QString(), false);
+    const TProgressDisplay &d = tracker.Display();
+    EXPECT_EQ(d.Percent, before.Percent);
+    EXPECT_EQ(d.BarPosition, before.BarPosition);
+    EXPECT_EQ(d.StatusText, before.StatusText);
+    EXPECT_EQ(d.Caption, before.Caption);
+    EXPECT_EQ(d.TimeText, QStringLiteral("00:00:36.00 / 00:00:00"));
+    EXPECT_EQ(d.SpeedText, QStringLiteral("3x"));
+}
+
+TEST_F(ProgressTrackerTest, ValuesNotFoundKeepTheirText)
+{
+    Deliver(Entry("00:00:18.00", "1x"));
+    state.OutputLines.last() = QStringLiteral("size=    1024KiB time=00:00:20.00 bitrate=N/A");
+    tracker.conev(QString(), false);
+    const TProgressDisplay &d = tracker.Display();
+    EXPECT_EQ(d.SizeText, QStringLiteral("1024KiB"));
+    EXPECT_EQ(d.BitrateText, QStringLiteral("N/A"));
+    EXPECT_EQ(d.SpeedText, QStringLiteral("1x"));
+    EXPECT_EQ(d.TimeText, QStringLiteral("00:00:20.00 / 00:03:00"));
+}
+
+TEST_F(ProgressTrackerTest, TicksKeepTheInterfaceLiveWithoutReadingOutput)
+{
+    int pumped = 0;
+    tracker.SetProcessEvents([&] { ++pumped; });
+    state.OutputLines << Entry("00:00:18.00");
+    tracker.conev(QString(), true);
+    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(changes, 0);
+    tracker.conev(QString(), false);
+    EXPECT_EQ(pumped, 2);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ProgressTrackerTest, AbortWithoutRunAsksToCloseTheWindow)
+{
+    state.ConversionRunning = false;
+    EXPECT_EQ(tracker.Abort(), TAbortResult::NotRunning);
+    EXPECT_FALSE(state.StopRequested);
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(ProgressTrackerTest, AbortTwiceActsOnceAndKillsAfterTheGraceTime)
+{
+    EXPECT_EQ(tracker.Abort(), TAbortResult::Stopping);
+    EXPECT_EQ(tracker.Abort(), TAbortResult::AlreadyStopping);
+    EXPECT_TRUE(state.StopRequested);
+    EXPECT_EQ(sent, QStringList{QStringLiteral("q")});
+
+    nowMs += 999;
+    tracker.conev(QString(), true);
+    EXPECT_FALSE(state.KillRequested);
+    EXPECT_TRUE(terminated.isEmpty());
+
+    nowMs += 1; // one second after the first press, not the second
+    tracker.conev(QString(), true);
+    EXPECT_TRUE(state.KillRequested);
+    EXPECT_EQ(sent.size(), 2);
+    EXPECT_EQ(terminated, QStringList{QStringLiteral("/opt/ffmpeg/ffmpeg")});
+
+    // Every later hook call sends "q" and kills again.
+    tracker.conev(Entry("00:00:01.00"), false);
+    EXPECT_EQ(sent.size(), 3);
+    EXPECT_EQ(terminated.size(), 2);
+}
+
+TEST_F(ProgressTrackerTest, RunEndingBeforeTheGraceTimeKillsNothingLater)
+{
+    tracker.Abort();
+    state.StopRequested = false; // the driver's clean-up at the end of the run
+    nowMs += 5000;
+    tracker.conev(QString(), true);
+    EXPECT_FALSE(state.KillRequested);
+    EXPECT_TRUE(terminated.isEmpty());
+}
+
+QByteArray Hex(const QByteArray &bytes)
+{
+    return bytes.toHex();
+}
+
+// A real child that ignores "q" is killed after the grace time.
+TEST(ProgressTrackerProcess, KillsAChildThatIgnoresQuit)
+{
+    TRunState state;
+    state.ConversionRunning = true;
+    state.ProgressDurationSec = 60;
+    TProgressTracker tracker(state);
+    const QString emit = QStringLiteral(QUELVO_TEST_EMIT);
+    tracker.SetFFmpegPath(emit);
+    tracker.SetProcessEvents([&] {
+        if (!state.StopRequested && !state.OutputLines.isEmpty() &&
+            state.OutputLines.first().contains(QLatin1String("time=")))
+            tracker.Abort();
+    });
+    const QByteArray progress = "size=     512kB time=00:00:30.00 bitrate= 128.0kbits/s speed=1x\r";
+    const TConsoleCommand command{emit,
+                                  {QStringLiteral("hex:") + QString::fromLatin1(Hex(progress)),
+                                   QStringLiteral("sleep:20000"), QStringLiteral("exit:0")}};
+    QElapsedTimer timer;
+    timer.start();
+    const int exitCode = RunConsole(command, state.OutputLines, tracker.Hook());
+    const qint64 elapsed = timer.elapsed();
+
+    EXPECT_EQ(exitCode, 128 + 9);
+    EXPECT_TRUE(state.StopRequested);
+    EXPECT_TRUE(state.KillRequested);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 8000);
+    EXPECT_EQ(tracker.Display().Percent, 50);
+}
+
+// A real ffmpeg stops by itself on "q" and leaves a finished output; no kill is needed.
+TEST(ProgressTrackerProcess, QuitStopsARealFfmpeg)
+{
+    const QString input = Fixtures::FlvMp3();
+    ASSERT_FALSE(input.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("out.mp3"));
+
+    TRunState state;
+    state.ConversionRunning = true;
+    state.RunFileNo = 1;
+    state.RunFileCount = 1;
+    state.ProgressDurationSec = 5;
+    TProgressTracker tracker(state);
+    tracker.SetFFmpegPath(Fixtures::FfmpegPath());
+    tracker.SetProcessEvents([&] {
+        if (!state.StopRequested && !tracker.Display().TimeText.isEmpty())
+            tracker.Abort();
+    });
+    // -re reads the input in real time, so the five seconds take five seconds unless stopped.
+    const TConsoleCommand command{
+        Fixtures::FfmpegPath(),
+        {QStringLiteral("-y"), QStringLiteral("-re"), QStringLiteral("-i"), input,
+         QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-c:a"),
+         QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"), output}};
+    QElapsedTimer timer;
+    timer.start();
+    const int exitCode = RunConsole(command, state.OutputLines, tracker.Hook(), dir.path());
+    const qint64 elapsed = timer.elapsed();
+
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(state.StopRequested);
+    EXPECT_FALSE(state.KillRequested);
+    EXPECT_LT(elapsed, 4000);
+    EXPECT_GT(QFileInfo(output).size(), 0);
+}
+
+TEST(FilterOutputLines, RemovesNoiseAndKeepsMessages)
+{
+    const struct
+    {
+        const char *line;
+        bool kept;
+    } cases[] = {
+        {"", false},
+        {"   ", false},
+        {"FFMPEG VERSION 4.4 Copyright (c) 2000-2021", false},
+        {"ffmpeg version 5.1.9 Copyright (c) 2000-2026 the FFmpeg developers", false},
+        {"  built with gcc 12 (Debian 12.2.0-14)", false},
+        {"  configuration: --prefix=/usr", false},
+        {" configuration: one blank only", true},
+        {"  libavutil      57. 28.100 / 57. 28.100", false},
+        {"  LIBSWSCALE      6.  7.100 /  6.  7.100", false},
+        {"libavutil at the line start", true},
+        {"Press [q] to stop, [?] for help", false},
+        {"[mp3float @ 0x55d1] Header missing", false},
+        {"[mp3float @ 0x55d1] header missing", true},
+        {"    Last message repeated 3 times", false},
+        {"[h263 @ 0x1] warning, clipping 1 dct coefficients to -127..127", false},
+        {"[mpeg4 @ 0x1] Error at MB: 12", false},
+        {"[mpeg4 @ 0x1] concealing 12 DC, 12 AC, 12 MV errors", false},
+        {"[mpeg4 @ 0x1] an unknown problem", true},
+        {"vcd mux: buffer underflow", false},
+        {"Output #0, mp3, to 'out.mp3':", true},
+        {"Unknown encoder 'nonesuch'", true},
+        {"Conversion failed!", true},
+    };
+    QStringList lines;
+    QStringList expected;
+    for (const auto &c : cases) {
+        lines << QString::fromUtf8(c.line);
+        if (c.kept)
+            expected << QString::fromUtf8(c.line);
+    }
+    FilterOutputLines(lines);
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(FilterOutputLines, KeepsTheErrorOfAFailingConversion)
+{
+    const QString input = Fixtures::FlvMp3();
+    ASSERT_FALSE(input.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList lines;
+    const TConsoleCommand command{Fixtures::FfmpegPath(),
+                                  {QStringLiteral("-y"), QStringLiteral("-i"), input,
+                                   QStringLiteral("-vn"), QStringLiteral("-c:a"),
+                                   QStringLiteral("nonesuch_encoder"),
+                                   dir.filePath(QStringLiteral("out.mp3"))}};
+    const int exitCode = RunConsole(command, lines, {}, dir.path());
+    ASSERT_NE(exitCode, 0);
+    ASSERT_TRUE(lines.first().startsWith(QLatin1String("ffmpeg version")));
+
+    FilterOutputLines(lines);
+    EXPECT_FALSE(lines.isEmpty());
+    for (const QString &line : lines) {
+        EXPECT_FALSE(line.trimmed().isEmpty());
+        EXPECT_FALSE(line.startsWith(QLatin1String("ffmpeg version"), Qt::CaseInsensitive));
+        EXPECT_FALSE(line.startsWith(QLatin1String("  lib"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QLatin1String("  built"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QLatin1String("  configuration:")));
+    }
+    EXPECT_TRUE(lines.filter(QStringLiteral("nonesuch_encoder")).size() >= 1)
+        << lines.join(u'\n').toStdString();
+}
+
+} // namespace
