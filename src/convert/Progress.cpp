@@ -1,5 +1,7 @@
 #include "convert/Progress.h"
 
+#include "app/AppInfo.h"
+#include "app/Utils.h"
 #include "convert/ConRun.h"
 #include "media/VideoFileInfo.h"
 
@@ -9,38 +11,6 @@
 #include <cmath>
 
 namespace {
-
-// Size text: below 1024 the count (at least two wide) and " bytes", else two decimals and the unit.
-QString SizeText(qint64 bytes)
-{
-    const bool negative = bytes < 0;
-    const qint64 value = negative ? -bytes : bytes;
-    const QString sign = negative ? QStringLiteral("-") : QString();
-    if (value < 1024)
-        return sign + QStringLiteral("%1 bytes").arg(value, 2);
-    struct Unit
-    {
-        qint64 limit;
-        double divisor;
-        const char *name;
-    };
-    static const Unit units[] = {
-        {1048576LL, 1024.0, " KB"}, {1073741824LL, 1048576.0, " MB"}, {0, 1073741824.0, " GB"}};
-    for (const Unit &unit : units) {
-        if (unit.limit == 0 || value < unit.limit)
-            return sign + QString::number(value / unit.divisor, 'f', 2) + QLatin1String(unit.name);
-    }
-    return {};
-}
-
-QString SecondsAsTime(qint64 seconds)
-{
-    const qint64 s = seconds > 0 ? seconds : 0;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600, 2, 10, QLatin1Char('0'))
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
-}
 
 qint64 RoundHalfEven(double value)
 {
@@ -60,7 +30,7 @@ const QLatin1String kMultipleFrames("Multiple frames in a packet from stream");
 
 QString TProgressTexts::DefaultAppTitle()
 {
-    return QStringLiteral("Quelvo 1.3  [%1-bit]").arg(QT_POINTER_SIZE * 8);
+    return AppInfo::FullName();
 }
 
 TProgressEntry ParseProgressEntry(const QString &entry)
@@ -100,7 +70,7 @@ TProgressEntry ParseProgressEntry(const QString &entry)
         bool isNumber = false;
         const qint64 count = number.trimmed().toLongLong(&isNumber);
         if (isNumber)
-            result.SizeText = SizeText(count * 1024);
+            result.SizeText = SizeToTextBytes(count * 1024);
     }
 
     rest = AfterMarker(entry, QLatin1String("time="), &found).trimmed();
@@ -244,7 +214,7 @@ void TProgressTracker::UpdateFromOutput()
     }
     if (entry.TimeFound)
         m_display.TimeText =
-            entry.TimeText + QLatin1String(" / ") + SecondsAsTime(m_state.ProgressDurationSec);
+            entry.TimeText + QLatin1String(" / ") + SecToTimeText(m_state.ProgressDurationSec);
     if (entry.SizeFound)
         m_display.SizeText = entry.SizeText;
     if (entry.BitrateFound)
