@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Called between the entries found while folders are listed, with a running count; false stops
+// the listing of the current folder.
+using TScanProgress = std::function<bool(int count)>;
+
+inline constexpr int DefaultScanDepth = 20;
+
+// Collects the files below root whose names match mask ("*.*" and "*" match every name), as full
+// paths. Folders are found breadth first, at most maxDepth levels below root, then visited in
+// case-insensitive locale order; the files of one folder come in the order the file system lists
+// them. Hidden entries are listed when includeHidden is set; linked folders are followed when
+// followLinks is set, each real folder at most once (so a link loop ends). Unreadable folders and
+// entries that vanish meanwhile are skipped. Appends to result.
+void FindFilesRecursive(const QString &mask, const QString &root, QStringList &result,
+                        const TScanProgress &progress = {}, int maxDepth = DefaultScanDepth,
+                        bool includeHidden = true, bool followLinks = true);
+
+// The progress callback the adding loops use: every 30th call lets the view catch up through
+// processMessages; returns false once abortFlag() is true.
+class TScanProgressCounter
+{
+public:
+    TScanProgressCounter(std::function<bool()> abortFlag, std::function<void()> processMessages);
+    void Reset() { m_calls = 0; }
+    bool operator()(int count);
+    TScanProgress Callback();
+
+private:
+    std::function<bool()> m_abortFlag;
+    std::function<void()> m_processMessages;
+    int m_calls = 0;
+};
