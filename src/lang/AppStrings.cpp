@@ -1,15 +1,12 @@
 #include "lang/AppStrings.h"
 
+#include "app/AppInfo.h"
 #include "app/IniFile.h"
 
 #include <QFileInfo>
 
 namespace {
 
-// The product's home page, named by the missing-encoder message.
-const char *const HomePageAddress = "https://quelvo.example.org/";
-
-const QString SectionMain = QStringLiteral("MAIN");
 const QString SectionInfo = QStringLiteral("INFO");
 
 QString Translate(const char *text)
@@ -27,9 +24,11 @@ TAppStrings::TAppStrings()
 const QStringList &TAppStrings::Sections()
 {
     static const QStringList sections = {
-        QStringLiteral("MAIN"),      QStringLiteral("Errors"),        QStringLiteral("FileInfo"),
-        QStringLiteral("Options"),   QStringLiteral("About"),         QStringLiteral("Progress"),
-        QStringLiteral("ToolsInfo"), QStringLiteral("DirectoryList"), QStringLiteral("CheckUpdate")};
+        QStringLiteral("MAIN"),       QStringLiteral("Errors"),
+        QStringLiteral("FileInfo"),   QStringLiteral("Options"),
+        QStringLiteral("About"),      QStringLiteral("Progress"),
+        QStringLiteral("ToolsInfo"),  QStringLiteral("DirectoryList"),
+        QStringLiteral("CheckUpdate")};
     return sections;
 }
 
@@ -289,7 +288,7 @@ void TAppStrings::SetEN()
         T("Could not find FFmpeg encoder!\\n\\nInstall the ffmpeg package of your system, or put "
           "ffmpeg, ffprobe and ffplay into %s.\\n\\nThe latest version of %s can be downloaded "
           "from ") +
-        QString::fromLatin1(HomePageAddress);
+        AppInfo::HomePage();
     Main.gbAudioTrackNo = T("Audio track to convert");
     Main.FirstAudioTrack = T("(first audio track)");
     Main.AudioLanguageUndefined = T("(undefined)");

@@ -189,7 +189,8 @@
     X(chKeepDates)                                                                                 \
     X(KeepDates)
 
-#define QUELVO_ERRORS_STRINGS(X) X(Caption) X(actClose) X(actSaveLog) X(actClearLog) X(dlgSaveLogFilter)
+#define QUELVO_ERRORS_STRINGS(X)                                                                   \
+    X(Caption) X(actClose) X(actSaveLog) X(actClearLog) X(dlgSaveLogFilter)
 
 #define QUELVO_FILEINFO_STRINGS(X)                                                                 \
     X(Caption)                                                                                     \
@@ -357,11 +358,11 @@ struct TCheckUpdateModuleStrings
 // One text of the string table as the language files address it.
 struct TAppStringKey
 {
-    QString Section;  // language-file section, e.g. "MAIN"
-    QString Key;      // language-file key (the field name, apart from two renamed keys)
-    QString Field;    // record and field, e.g. "Main.chKeepDates"
-    bool FromFile;    // false for the texts a language file cannot change
-    QString *Value;   // the text in the object the table was taken from
+    QString Section; // language-file section, e.g. "MAIN"
+    QString Key;     // language-file key (the field name, apart from two renamed keys)
+    QString Field;   // record and field, e.g. "Main.chKeepDates"
+    bool FromFile;   // false for the texts a language file cannot change
+    QString *Value;  // the text in the object the table was taken from
 };
 
 // The string table. Created with the English texts; LoadFromFile lays a language file over them.

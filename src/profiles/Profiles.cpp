@@ -1,5 +1,6 @@
 #include "profiles/Profiles.h"
 
+#include "app/AppInfo.h"
 #include "app/IniFile.h"
 
 #include <QDir>
@@ -13,8 +14,8 @@ namespace {
 const QString SecMain = QStringLiteral("MAIN");
 const QString SecAudio = QStringLiteral("AUDIO");
 const QString SecAdditional = QStringLiteral("ADDITIONAL");
-const QString ProgramName = QStringLiteral("Quelvo");
-const QString ProgramVersion = QStringLiteral("1.3");
+const QString ProgramName = AppInfo::Name();
+const QString ProgramVersion = AppInfo::Version();
 constexpr TColor White = 0xFFFFFF;
 
 QString FormatCode(int index)
