@@ -146,7 +146,15 @@ public:
     {
         TConsoleChildren::Instance().Add(&m_child);
     }
-    ~TChildRegistration() { TConsoleChildren::Instance().Remove(&m_child); }
+    // A run left early (an exception from the hook) must not leave its child behind.
+    ~TChildRegistration()
+    {
+        TConsoleChildren::Instance().Remove(&m_child);
+        if (m_child.Process->state() != QProcess::NotRunning) {
+            m_child.Process->kill();
+            m_child.Process->waitForFinished(-1);
+        }
+    }
     TChildRegistration(const TChildRegistration &) = delete;
     TChildRegistration &operator=(const TChildRegistration &) = delete;
 

@@ -8,6 +8,7 @@
 //   exit:<code>            exit with this code
 //   signal:<n>             raise this signal
 //   args                   write every later argument as hex, one per line (LF), then stop
+//   cwd                    write the working folder and a LF
 //   closeout               close standard output and error (the process goes on)
 #include <csignal>
 #include <cstdio>
@@ -77,6 +78,10 @@ int main(int argc, char **argv)
             for (int k = i + 1; k < argc; ++k)
                 writeAll(1, toHex(argv[k]) + "\n");
             return 0;
+        } else if (arg == "cwd") {
+            char path[4096] = {};
+            if (::getcwd(path, sizeof path))
+                writeAll(1, std::string(path) + "\n");
         } else if (arg == "closeout") {
             ::close(1);
             ::close(2);

@@ -1,0 +1,472 @@
+#include "convert/ConRun.h"
+#include "support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+// Readable failure messages for texts and lists of texts.
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString EmitPath = QStringLiteral(QUELVO_TEST_EMIT);
+
+QString Hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+TConsoleCommand Emit(const QStringList &arguments, bool bareLineFeedEndsLine = true)
+{
+    return {EmitPath, arguments, bareLineFeedEndsLine};
+}
+
+std::vector<qsizetype> Sizes(const QStringList &lines)
+{
+    std::vector<qsizetype> sizes;
+    for (const QString &line : lines)
+        sizes.push_back(line.size());
+    return sizes;
+}
+
+struct TSplitCase
+{
+    const char *Name;
+    QByteArray Bytes;
+    QStringList Plain;  // entries under the plain rules (LF only marks a new entry)
+    QStringList LfEnds; // entries when a bare LF ends the line
+};
+
+// Runs the splitter over the bytes, once in one piece and once a byte at a time: the entries must
+// not depend on how the reads cut the output.
+QStringList Split(const QByteArray &bytes, bool bareLineFeedEndsLine, bool byteByByte)
+{
+    QStringList lines;
+    TConsoleLineSplitter splitter(lines, {}, bareLineFeedEndsLine);
+    if (byteByByte) {
+        for (const char c : bytes)
+            splitter.feed(&c, 1);
+    } else {
+        splitter.feed(bytes.constData(), bytes.size());
+    }
+    splitter.finish();
+    return lines;
+}
+
+const QString Empty;
+
+std::vector<TSplitCase> SplitCases()
+{
+    return {
+        {"CrLfLines", "a\r\nb\r\n", {"a", "b", Empty}, {"a", "b", Empty}},
+        {"CrReplacesInPlace", "p1\rp2\rp3\r\nend\r\n", {"p3", "end", Empty}, {"p3", "end", Empty}},
+        {"BareLfJoinsOrEnds", "x\ny\nz\r\n", {"xyz", Empty}, {"x", "y", "z", Empty}},
+        {"TrailingCrAlone", "p1\r", {Empty}, {Empty}},
+        {"NoOutput", "", {Empty}, {Empty}},
+        {"LastLineWithoutEnd", "a\r\nrest", {"a", "rest"}, {"a", "rest"}},
+        {"LfLinesOfFfmpeg",
+         "Input #0\n  Duration: 00:00:05.03\n",
+         {"Input #0  Duration: 00:00:05.03"},
+         {"Input #0", "  Duration: 00:00:05.03", Empty}},
+        {"ProgressThenSummary",
+         "size=1 time=1\rsize=2 time=2\nvideo:0kB\n",
+         {"size=1 time=1", "size=2 time=2video:0kB"},
+         {"size=2 time=2", "video:0kB", Empty}},
+        {"Utf8",
+         "\xc3\xbc\xe2\x82\xac\r\n",
+         {QStringLiteral(u"ü€"), Empty},
+         {QStringLiteral(u"ü€"), Empty}},
+    };
+}
+
+} // namespace
+
+TEST(ConsoleLineSplitter, EntryRulesOnByteSequences)
+{
+    for (const TSplitCase &c : SplitCases()) {
+        SCOPED_TRACE(c.Name);
+        for (const bool byteByByte : {false, true}) {
+            EXPECT_EQ(Split(c.Bytes, false, byteByByte), c.Plain);
+            EXPECT_EQ(Split(c.Bytes, true, byteByByte), c.LfEnds);
+        }
+    }
+}
+
+// A line without CR is cut at 20480 bytes; the final delivery replaces the last cut entry with the
+// rest, as the entry rules have it.
+TEST(ConsoleLineSplitter, LongLineIsCutAt20480Bytes)
+{
+    QByteArray bytes(50000, 'a');
+    bytes[0] = 'A';
+    bytes[20480] = 'B';
+    bytes[40960] = 'C';
+    for (const bool byteByByte : {false, true}) {
+        const QStringList lines = Split(bytes, true, byteByByte);
+        ASSERT_EQ(Sizes(lines), (std::vector<qsizetype>{20480, 9040}));
+        EXPECT_TRUE(lines[0].startsWith(QLatin1Char('A')));
+        EXPECT_TRUE(lines[1].startsWith(QLatin1Char('C')));
+    }
+}
+
+TEST(ConsoleLineSplitter, HookSeesEveryDeliveryAndExistingEntriesStay)
+{
+    QStringList lines{QStringLiteral("earlier")};
+    QStringList delivered;
+    TConsoleLineSplitter splitter(lines, [&](const QString &line, bool isTick) {
+        EXPECT_FALSE(isTick);
+        delivered << line;
+    });
+    const QByteArray bytes = "p1\rp2\r\nend\r\n";
+    splitter.feed(bytes.constData(), bytes.size());
+    splitter.finish();
+    EXPECT_EQ(delivered, (QStringList{"p1", "p2", "end", Empty}));
+    EXPECT_EQ(lines, (QStringList{"earlier", "p2", "end", Empty}));
+}
+
+// The same byte sequences written by a real child, split by the runner.
+TEST(ConsoleRunner, EntryRulesThroughAChild)
+{
+    for (const TSplitCase &c : SplitCases()) {
+        SCOPED_TRACE(c.Name);
+        for (const bool lfEnds : {false, true}) {
+            QStringList lines;
+            const QStringList args = c.Bytes.isEmpty()
+                                         ? QStringList{}
+                                         : QStringList{QStringLiteral("hex:") + Hex(c.Bytes)};
+            EXPECT_EQ(RunConsole(Emit(args, lfEnds), lines), 0);
+            EXPECT_EQ(lines, lfEnds ? c.LfEnds : c.Plain);
+        }
+    }
+}
+
+// Standard output and error arrive in one stream, in the order written.
+TEST(ConsoleRunner, MergesOutputAndError)
+{
+    QStringList lines;
+    RunConsole(Emit({QStringLiteral("hex:") + Hex("out1\n"), QStringLiteral("err:") + Hex("err\n"),
+                     QStringLiteral("hex:") + Hex("out2\n")}),
+               lines);
+    EXPECT_EQ(lines, (QStringList{"out1", "err", "out2", Empty}));
+}
+
+TEST(ConsoleRunner, LongLineAndLargeBurstAreReadCompletely)
+{
+    QStringList lines;
+    EXPECT_EQ(RunConsole(Emit({QStringLiteral("repeat:50000:61")}), lines), 0);
+    EXPECT_EQ(Sizes(lines), (std::vector<qsizetype>{20480, 9040}));
+
+    // Far more than a pipe holds, written just before the child exits with a code of its own.
+    lines.clear();
+    EXPECT_EQ(RunConsole(Emit({QStringLiteral("repeat:100000:") + Hex("line\r\n"),
+                               QStringLiteral("hex:") + Hex("last"), QStringLiteral("exit:5")}),
+                         lines),
+              5);
+    ASSERT_EQ(lines.size(), 100001);
+    EXPECT_EQ(lines.first(), QStringLiteral("line"));
+    EXPECT_EQ(lines[99999], QStringLiteral("line"));
+    EXPECT_EQ(lines.last(), QStringLiteral("last"));
+}
+
+TEST(ConsoleRunner, ExitCodes)
+{
+    const struct
+    {
+        QStringList Args;
+        int Expected;
+    } cases[] = {
+        {{}, 0},
+        {{QStringLiteral("exit:3")}, 3},
+        {{QStringLiteral("exit:255")}, 255},
+        {{QStringLiteral("signal:15")}, 128 + 15},
+        {{QStringLiteral("signal:9")}, 128 + 9},
+        {{QStringLiteral("signal:6")}, 128 + 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Args.join(QLatin1Char(' ')).toStdString());
+        QStringList lines;
+        EXPECT_EQ(RunConsole(Emit(c.Args), lines), c.Expected);
+        EXPECT_FALSE(ConsoleChildRunning());
+    }
+}
+
+TEST(ConsoleRunner, ProgramThatCannotStartThrows)
+{
+    QStringList lines;
+    EXPECT_THROW(RunConsole({QStringLiteral("/nonexistent/quelvo-no-such-tool"), {}}, lines),
+                 std::runtime_error);
+    // A file that is no program.
+    EXPECT_THROW(RunConsole({QStringLiteral(QUELVO_TEST_SOURCE_DIR "/CMakeLists.txt"), {}}, lines),
+                 std::runtime_error);
+    EXPECT_THROW(RunConsole(Emit({}), lines, {}, QStringLiteral("/nonexistent/quelvo-no-folder")),
+                 std::runtime_error);
+    try {
+        RunConsole({QStringLiteral("/nonexistent/quelvo-no-such-tool"), {}}, lines);
+    } catch (const std::runtime_error &e) {
+        EXPECT_NE(std::string(e.what()).find("quelvo-no-such-tool"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(ConsoleChildRunning());
+}
+
+// Arguments reach the child unchanged and one by one: nothing is split or read by a shell.
+TEST(ConsoleRunner, ArgumentsArriveUnchanged)
+{
+    const QStringList arguments{QStringLiteral("with blank"),
+                                QStringLiteral("\"double\" and 'single'"),
+                                QStringLiteral("$HOME ${PATH}"),
+                                QStringLiteral("`id` $(id)"),
+                                QStringLiteral("a;b && c | d > /tmp/x"),
+                                QStringLiteral("line\nbreak"),
+                                QStringLiteral("back\\slash *"),
+                                QString(),
+                                QStringLiteral(u"Ünïcödé ♪")};
+    QStringList lines;
+    ASSERT_EQ(RunConsole(Emit(QStringList{QStringLiteral("args")} + arguments), lines), 0);
+    ASSERT_EQ(lines.size(), arguments.size() + 1);
+    for (qsizetype i = 0; i < arguments.size(); ++i)
+        EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(lines[i].toLatin1())), arguments[i]);
+}
+
+TEST(ConsoleRunner, WorkingFolder)
+{
+    QStringList lines;
+    RunConsole(Emit({QStringLiteral("cwd")}), lines);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(QFileInfo(lines.first()).canonicalFilePath(),
+              QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    lines.clear();
+    RunConsole(Emit({QStringLiteral("cwd")}), lines, {}, dir.path());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(QFileInfo(lines.first()).canonicalFilePath(),
+              QFileInfo(dir.path()).canonicalFilePath());
+}
+
+TEST(ConsoleRunner, SendToConsoleEndsAWaitingChild)
+{
+    EXPECT_FALSE(ConsoleChildRunning());
+    EXPECT_FALSE(SendToConsole("q"));
+
+    bool sent = false;
+    bool runningInHook = false;
+    QStringList lines;
+    const int exitCode =
+        RunConsole(Emit({QStringLiteral("hex:") + Hex("ready\n"), QStringLiteral("waitq"),
+                         QStringLiteral("hex:") + Hex("got q\n"), QStringLiteral("exit:0")}),
+                   lines, [&](const QString &line, bool isTick) {
+                       if (isTick || line != QLatin1String("ready") || sent)
+                           return;
+                       runningInHook = ConsoleChildRunning();
+                       sent = SendToConsole(ToOemText(QStringLiteral("q")));
+                   });
+    EXPECT_TRUE(runningInHook);
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(lines.contains(QStringLiteral("got q")));
+    EXPECT_FALSE(ConsoleChildRunning());
+    EXPECT_FALSE(SendToConsole("q"));
+}
+
+TEST(ConsoleRunner, TerminateAppKillsOnlyMatchingChildren)
+{
+    bool otherKilled = true;
+    bool killed = false;
+    QStringList lines;
+    QElapsedTimer timer;
+    timer.start();
+    // The program path is given in another spelling of the same file.
+    const QFileInfo emitInfo(EmitPath);
+    const QString otherSpelling =
+        emitInfo.absolutePath() + QStringLiteral("/./") + emitInfo.fileName();
+    const int exitCode =
+        RunConsole(Emit({QStringLiteral("sleep:20000")}), lines, [&](const QString &, bool) {
+            if (killed)
+                return;
+            otherKilled = TerminateApp(QStringLiteral("/usr/bin/ffmpeg"));
+            killed = TerminateApp(otherSpelling);
+        });
+    EXPECT_FALSE(otherKilled);
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(exitCode, 128 + 9);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(TerminateApp(EmitPath)); // nothing left to kill
+}
+
+TEST(ConsoleRunner, HookTicksWhileTheChildIsSilent)
+{
+    int ticks = 0;
+    QElapsedTimer sinceLast;
+    qint64 longestGap = 0;
+    sinceLast.start();
+    QStringList lines;
+    RunConsole(Emit({QStringLiteral("sleep:1000")}), lines, [&](const QString &line, bool isTick) {
+        longestGap = std::max(longestGap, sinceLast.restart());
+        if (isTick) {
+            EXPECT_TRUE(line.isEmpty());
+            ++ticks;
+        }
+    });
+    // Generous bounds: a loaded machine may delay a tick, but a silent second must not pass
+    // without the hook running.
+    EXPECT_GE(ticks, 5);
+    EXPECT_LT(longestGap, 500);
+}
+
+// A child that closes its output and goes on is waited for a limited time, then killed.
+TEST(ConsoleRunner, ChildThatClosesItsOutput)
+{
+    QStringList lines;
+    EXPECT_EQ(RunConsole(Emit({QStringLiteral("hex:") + Hex("A\n"), QStringLiteral("closeout"),
+                               QStringLiteral("sleep:300"), QStringLiteral("exit:4")}),
+                         lines),
+              4);
+    EXPECT_EQ(lines, (QStringList{"A", Empty}));
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(RunConsole(Emit({QStringLiteral("closeout"), QStringLiteral("sleep:30000")}), lines),
+              128 + 9);
+    EXPECT_GE(timer.elapsed(), 4500);
+    EXPECT_LT(timer.elapsed(), 15000);
+}
+
+// A hook may run another tool (the message loop runs inside it); afterwards the outer child is
+// the current one again.
+TEST(ConsoleRunner, NestedRunFromTheHook)
+{
+    bool innerDone = false;
+    bool sent = false;
+    QStringList outer;
+    const int exitCode =
+        RunConsole(Emit({QStringLiteral("hex:") + Hex("ready\n"), QStringLiteral("waitq"),
+                         QStringLiteral("exit:7")}),
+                   outer, [&](const QString &line, bool) {
+                       if (line != QLatin1String("ready") || innerDone)
+                           return;
+                       QStringList inner;
+                       EXPECT_EQ(RunConsole(Emit({QStringLiteral("hex:") + Hex("inner\n"),
+                                                  QStringLiteral("exit:2")}),
+                                            inner),
+                                 2);
+                       EXPECT_EQ(inner, (QStringList{"inner", Empty}));
+                       innerDone = true;
+                       sent = SendToConsole("q");
+                   });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(exitCode, 7);
+}
+
+// An exception from the hook ends the run: the child is killed and no longer counts as current.
+TEST(ConsoleRunner, ExceptionFromTheHookEndsTheRun)
+{
+    QStringList lines;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(
+        RunConsole(Emit({QStringLiteral("hex:") + Hex("x\n"), QStringLiteral("sleep:20000")}),
+                   lines, [](const QString &, bool) { throw std::runtime_error("stop"); }),
+        std::runtime_error);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(ConsoleChildRunning());
+}
+
+// What the analysis and the conversion rely on from the real ffmpeg.
+TEST(ConsoleRunnerFfmpeg, InfoPrintsDurationAndStreamLines)
+{
+    const QString input = Fixtures::FlvMp3();
+    ASSERT_FALSE(input.isEmpty());
+    QStringList lines;
+    RunConsole({Fixtures::FfmpegPath(), {QStringLiteral("-i"), input}}, lines);
+    int durationLines = 0;
+    int streamLines = 0;
+    for (const QString &line : lines) {
+        if (line.trimmed().startsWith(QLatin1String("Duration:")))
+            ++durationLines;
+        if (line.trimmed().startsWith(QLatin1String("Stream #")))
+            ++streamLines;
+    }
+    EXPECT_EQ(durationLines, 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(streamLines, 2) << lines.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(ConsoleRunnerFfmpeg, ProgressLinesReplaceEachOther)
+{
+    const QString input = Fixtures::FlvMp3Long(60);
+    ASSERT_FALSE(input.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("out.mp3"));
+    int progressDeliveries = 0;
+    QStringList lines;
+    const int exitCode = RunConsole(
+        {Fixtures::FfmpegPath(),
+         {QStringLiteral("-y"), QStringLiteral("-stats_period"), QStringLiteral("0.05"),
+          QStringLiteral("-i"), input, QStringLiteral("-vn"), QStringLiteral("-af"),
+          QStringLiteral("aecho=0.8:0.9:500|800:0.3|0.2,aecho=0.8:0.9:300:0.3"),
+          QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+          QStringLiteral("320k"), output}},
+        lines, [&](const QString &line, bool) {
+            if (line.contains(QLatin1String("time=")) && line.contains(QLatin1String("size=")))
+                ++progressDeliveries;
+        });
+    EXPECT_EQ(exitCode, 0);
+    int progressEntries = 0;
+    for (const QString &line : lines)
+        if (line.contains(QLatin1String("time=")) && line.contains(QLatin1String("size=")))
+            ++progressEntries;
+    EXPECT_EQ(progressEntries, 1) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(progressDeliveries, 2);
+}
+
+// "q" on standard input makes ffmpeg stop early with a finished, readable output.
+TEST(ConsoleRunnerFfmpeg, QuitEndsAConversionEarlyWithUsableOutput)
+{
+    const QString input = Fixtures::FlvMp3Long(60);
+    ASSERT_FALSE(input.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("out.mp3"));
+    bool sent = false;
+    QElapsedTimer timer;
+    timer.start();
+    QStringList lines;
+    // -re reads the input at its own pace, so the 60 s conversion is still running when "q" comes.
+    const int exitCode = RunConsole(
+        {Fixtures::FfmpegPath(),
+         {QStringLiteral("-y"), QStringLiteral("-re"), QStringLiteral("-i"), input,
+          QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), output}},
+        lines, [&](const QString &, bool) {
+            if (!sent && timer.elapsed() > 1500)
+                sent = SendToConsole(ToOemText(QStringLiteral("q")));
+        });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(exitCode, 0) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_LT(timer.elapsed(), 30000);
+    ASSERT_GT(QFileInfo(output).size(), 0);
+
+    QProcess probe;
+    probe.start(Fixtures::FfprobePath(),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                 QStringLiteral("format=duration"), QStringLiteral("-of"),
+                 QStringLiteral("default=nw=1:nk=1"), output});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitCode(), 0);
+    const double seconds = QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble();
+    EXPECT_GT(seconds, 0.5);
+    EXPECT_LT(seconds, 30.0);
+}
