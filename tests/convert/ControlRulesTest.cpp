@@ -1,0 +1,222 @@
+#include "convert/ControlRules.h"
+#include "ConvertTestUtil.h"
+#include "convert/EncoderControls.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TGridInfo Grid(int rows, int checked, int selChecked = 0, int selUnchecked = 0)
+{
+    TGridInfo g;
+    g.RowCount = rows;
+    g.CheckedCount = checked;
+    g.UncheckedCount = rows - checked;
+    g.SelectedCheckedCount = selChecked;
+    g.SelectedUncheckedCount = selUnchecked;
+    g.SelectedCount = selChecked + selUnchecked;
+    return g;
+}
+
+TControlStates Rules(const TMainControls &c, const TGridInfo &g, int focused = -1,
+                     bool tagBuffer = false, bool visible = true)
+{
+    TControlRuleInput in;
+    in.Grid = g;
+    in.FocusedRow = focused;
+    in.FocusedRowFolder = QStringLiteral("/home/u/Video");
+    in.TagBufferFilled = tagBuffer;
+    in.MainWindowVisible = visible;
+    return InitControls(c, in);
+}
+
+TMainControls Prepared()
+{
+    TMainControls c;
+    PrepareControls(c);
+    return c;
+}
+
+} // namespace
+
+TEST(ControlRules, ListActionsFollowTheCounts)
+{
+    const TMainControls c = Prepared();
+    TControlStates s = Rules(c, Grid(0, 0), 0);
+    for (const bool enabled :
+         {s.actConvert, s.actSaveBAT, s.actRemoveChecked, s.actShowHideFileInfo, s.actPlay,
+          s.actSaveFileList, s.actClearFileList, s.actCheckAll, s.actUncheckAll,
+          s.actInvertSelection, s.actExploreDirectory, s.actCheckSelected, s.actUncheckSelected})
+        EXPECT_FALSE(enabled);
+    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory \"\"");
+
+    s = Rules(c, Grid(3, 3), 1);
+    EXPECT_FALSE(s.actCheckAll);
+    EXPECT_TRUE(s.actUncheckAll);
+    EXPECT_TRUE(s.actConvert && s.actSaveBAT && s.actRemoveChecked);
+    EXPECT_TRUE(s.actExploreDirectory);
+    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory \"/home/u/Video\"");
+
+    s = Rules(c, Grid(3, 0, 0, 2), 3); // focused index past the end
+    EXPECT_TRUE(s.actCheckAll);
+    EXPECT_FALSE(s.actUncheckAll);
+    EXPECT_FALSE(s.actConvert || s.actSaveBAT || s.actRemoveChecked);
+    EXPECT_TRUE(s.actCheckSelected);
+    EXPECT_FALSE(s.actUncheckSelected);
+    EXPECT_FALSE(s.actExploreDirectory);
+    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory \"\"");
+    EXPECT_TRUE(s.actPlay && s.actInvertSelection && s.actSaveFileList && s.actClearFileList);
+
+    s = Rules(c, Grid(4, 2, 1, 0), -1);
+    EXPECT_TRUE(s.actCheckAll && s.actUncheckAll && s.actUncheckSelected);
+    EXPECT_FALSE(s.actCheckSelected);
+
+    EXPECT_EQ(Rules(c, Grid(0, 0), -1, false, true).actShowHideMainWindowCaption,
+              "Minimize to system tray");
+    EXPECT_EQ(Rules(c, Grid(0, 0), -1, false, false).actShowHideMainWindowCaption,
+              "Show main window");
+}
+
+TEST(ControlRules, FormatAndModeRules)
+{
+    struct Case
+    {
+        const char *name;
+        int format, mode;
+        bool bitrate, bitrateMode, presets, samplingChannels, volume, tagPanel;
+    };
+    const Case cases[] = {
+        {"mp3 cbr", ofMp3, bmCbr, true, true, false, true, true, true},
+        {"mp3 abr", ofMp3, bmAbr, true, true, false, true, true, true},
+        {"mp3 preset", ofMp3, bmPreset, false, true, true, true, true, true},
+        {"wav", ofWav, bmPreset, false, false, false, true, true, false},
+        {"extract", ofExtract, bmCbr, false, false, false, false, false, true},
+    };
+    for (const Case &k : cases) {
+        TMainControls c = Prepared();
+        c.Encoder.OutputFormat = k.format;
+        c.Encoder.BitrateMode = k.mode;
+        const TControlStates s = Rules(c, Grid(1, 1), 0);
+        EXPECT_EQ(s.Bitrate, k.bitrate) << k.name;
+        EXPECT_EQ(s.BitrateMode, k.bitrateMode) << k.name;
+        EXPECT_EQ(s.Presets, k.presets) << k.name;
+        EXPECT_EQ(s.SamplingChannels, k.samplingChannels) << k.name;
+        EXPECT_EQ(s.Volume, k.volume) << k.name;
+        EXPECT_EQ(s.TagPanelVisible, k.tagPanel) << k.name;
+        EXPECT_EQ(s.TagSettings, k.tagPanel) << k.name;
+        EXPECT_TRUE(s.AudioTrack) << k.name;
+    }
+}
+
+TEST(ControlRules, OutputFolderAndRange)
+{
+    TMainControls c = Prepared();
+    for (int mode = 0; mode <= 4; ++mode) {
+        c.Output.OutDirMode = mode;
+        const TControlStates s = Rules(c, Grid(0, 0));
+        EXPECT_EQ(s.OutDirControls, mode == odmCustom) << mode;
+        EXPECT_TRUE(s.OutDirListButton) << mode;
+    }
+
+    TControlStates s = Rules(c, Grid(0, 0));
+    EXPECT_TRUE(s.TimeStartCheck && s.TimeEndCheck);
+    EXPECT_FALSE(s.TimeStartFields || s.TimeEndFields);
+    c.Encoder.TimeEnd = true;
+    s = Rules(c, Grid(0, 0));
+    EXPECT_FALSE(s.TimeStartFields);
+    EXPECT_TRUE(s.TimeEndFields);
+}
+
+TEST(ControlRules, MetadataPanel)
+{
+    TMainControls c = Prepared();
+    TControlStates s = Rules(c, Grid(0, 0));
+    EXPECT_EQ(s.TagPanelCaption, "Metadata - Copy from source");
+    EXPECT_FALSE(s.TagTextFields || s.TagTrackNoFields || s.TagOtherFields || s.actTagPaste);
+
+    c.Tags.TagSettings = tsCustom; // auto numbering is on by default
+    s = Rules(c, Grid(0, 0));
+    EXPECT_TRUE(s.TagTextFields && s.TagOtherFields);
+    EXPECT_FALSE(s.TagTrackNoFields);
+    EXPECT_FALSE(s.actTagPaste); // nothing copied yet
+    EXPECT_TRUE(Rules(c, Grid(0, 0), -1, true).actTagPaste);
+    EXPECT_EQ(s.TagPanelCaption, "Metadata - Add custom metadata");
+
+    c.Tags.AutoNumbering = false;
+    EXPECT_TRUE(Rules(c, Grid(0, 0)).TagTrackNoFields);
+
+    // WAV: the mode box is disabled, so "custom" does not hold and every field is disabled.
+    c.Encoder.OutputFormat = ofWav;
+    s = Rules(c, Grid(0, 0), -1, true);
+    EXPECT_FALSE(s.TagSettings || s.TagTextFields || s.TagTrackNoFields || s.TagOtherFields ||
+                 s.actTagPaste || s.TagPanelVisible);
+
+    c.Encoder.OutputFormat = ofExtract;
+    c.Tags.TagSettings = tsNoMetadata;
+    s = Rules(c, Grid(0, 0));
+    EXPECT_TRUE(s.TagSettings && s.TagPanelVisible);
+    EXPECT_FALSE(s.TagTextFields);
+    EXPECT_EQ(s.TagPanelCaption, "Metadata - No metadata");
+
+    c.Tags.TagSettings = 7; // a damaged stored index
+    EXPECT_EQ(Rules(c, Grid(0, 0)).TagPanelCaption, "Metadata - ");
+}
+
+TEST(EncoderControls, ListsAndDefaults)
+{
+    EXPECT_EQ(OutputFormatItems().size(), 3);
+    EXPECT_EQ(PresetItems().size(), 11);
+    EXPECT_EQ(PresetItems()[3], "-V 2 : 170-210 kbit/s - Standard");
+    EXPECT_EQ(PresetItems()[8], "-V 7 :  80-120 kbit/s");
+    EXPECT_EQ(AudioBitrateItems().size(), 18);
+    EXPECT_EQ(AudioBitrateItems().last(), "320");
+    EXPECT_EQ(AudioSamplingItems("Automatisch").first(), "Automatisch");
+    EXPECT_EQ(AudioSamplingItems().size(), 10);
+    EXPECT_EQ(AudioChannelsItems()[2], "2 - Stereo");
+    EXPECT_EQ(OutDirModeItems().size(), 5);
+    EXPECT_EQ(OutputExistsItems()[opSkip], "Skip file");
+    EXPECT_EQ(AfterConversionItems()[acPowerOff], "Shut down the computer");
+    const QStringList genres = GenreItems();
+    EXPECT_EQ(genres.size(), 149);
+    EXPECT_EQ(genres.first(), "Audiobook");
+    EXPECT_EQ(genres[1], "Blues");      // ID3v1 genre 0
+    EXPECT_EQ(genres[148], "SynthPop"); // genre 147
+    EXPECT_EQ(VolumeLabelText(100), "1.00x");
+
+    TMainControls c;
+    c.Output.OutDir = "/kept";
+    PrepareControls(c);
+    EXPECT_EQ(c.Output.OutDir, "/kept"); // a text already there is put back
+    EXPECT_TRUE(c.Tags.AutoNumbering && c.Tags.AddEncoderInfo);
+    EXPECT_EQ(c.AudioTrackItems, QStringList{"Auto (first audio track)"});
+    TMainControls fresh;
+    PrepareControls(fresh);
+    EXPECT_EQ(fresh.Output.OutDir, DesktopFolder());
+
+    // SetDefaultParams resets the encoder, not the output, dates or metadata.
+    c.Encoder.OutputFormat = ofExtract;
+    c.Encoder.AudioBitrate = "192";
+    c.Encoder.Preset = 0;
+    c.Encoder.AudioVolume = 50;
+    c.Encoder.TimeStart = true;
+    c.Encoder.TimeStartS = 9;
+    c.AfterConversion = acPowerOff;
+    c.Output.OutputExists = opSkip;
+    c.Output.KeepDates = true;
+    c.Tags.Artist = "A";
+    SetDefaultParams(c, "Automatisch");
+    EXPECT_EQ(c.Encoder.OutputFormat, ofMp3);
+    EXPECT_EQ(c.Encoder.BitrateMode, bmCbr);
+    EXPECT_EQ(c.Encoder.AudioBitrate, "Automatisch");
+    EXPECT_EQ(c.Encoder.AudioSampling, "Automatisch");
+    EXPECT_EQ(c.Encoder.AudioChannels, "Automatisch");
+    EXPECT_EQ(c.Encoder.Preset, 3);
+    EXPECT_EQ(c.Encoder.AudioVolume, 100);
+    EXPECT_EQ(c.Encoder.AudioTrackNo, 0);
+    EXPECT_FALSE(c.Encoder.TimeStart);
+    EXPECT_EQ(c.Encoder.TimeStartS, 0);
+    EXPECT_EQ(c.AfterConversion, acDoNothing);
+    EXPECT_EQ(c.Output.OutputExists, opSkip);
+    EXPECT_TRUE(c.Output.KeepDates);
+    EXPECT_EQ(c.Tags.Artist, "A");
+}
