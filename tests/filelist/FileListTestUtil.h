@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/AppParams.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "support/Fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace FileListTest {
+
+// Writes a file (and its folders); the test fails when it cannot.
+inline QString MakeFile(const QString &path, const QByteArray &bytes = QByteArray("x"))
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return QFileInfo(path).absoluteFilePath();
+}
+
+// Settings with the real tools of the machine.
+inline TFileListAddSettings ToolSettings(TFileAnalysis mode)
+{
+    TFileListAddSettings s;
+    s.FileAnalysis = mode;
+    s.MediaInfoDll = FindSystemMediaInfoLib();
+    s.FFmpegPath = Fixtures::FfmpegPath();
+    s.FFprobePath = Fixtures::FfprobePath();
+    return s;
+}
+
+inline QStringList Column(const TFileList &list, int column)
+{
+    QStringList values;
+    for (int row = 0; row < list.rowCount(); ++row)
+        values << list.CellText(row, column);
+    return values;
+}
+
+inline QStringList FullNames(const TFileList &list)
+{
+    QStringList names;
+    for (int row = 0; row < list.rowCount(); ++row)
+        names << list.GetNgFullFileName(row);
+    return names;
+}
+
+// A list in mode faNone over a temporary folder.
+class ListFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        TFileListAddSettings s;
+        s.FileAnalysis = faNone;
+        list.SetAddSettings(s);
+    }
+    QString Path(const QString &relative) const { return m_dir.filePath(relative); }
+    QString Make(const QString &relative, const QByteArray &bytes = QByteArray("x"))
+    {
+        return MakeFile(Path(relative), bytes);
+    }
+    void SetMode(TFileAnalysis mode, bool acceptAll = false, bool split = true)
+    {
+        TFileListAddSettings s = ToolSettings(mode);
+        s.AcceptAllMediaFiles = acceptAll;
+        s.SplitChapters = split;
+        list.SetAddSettings(s);
+    }
+
+    QTemporaryDir m_dir;
+    TFileList list;
+};
+
+} // namespace FileListTest
