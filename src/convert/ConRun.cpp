@@ -23,6 +23,8 @@ constexpr qint64 ReadChunkBytes = MaxLineBytes + 1;
 constexpr int TickMs = 100;
 // How long a child that closed its output may keep running before it is killed.
 constexpr int AfterEofWaitMs = 5000;
+// How long output is still read after the child has ended while something else holds the pipe.
+constexpr int AfterChildEndReadMs = 5000;
 // A child killed by us (or one whose death we could not read) counts as killed by SIGKILL.
 constexpr int KilledExitCode = 128 + 9;
 
@@ -288,7 +290,13 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
         }
     };
 
+    // Read until every writer has closed the pipe. Something the child left behind may keep it
+    // open after the child has ended; that is read for a bounded time only, so a run cannot hang
+    // on a process nobody can stop.
     char buffer[ReadChunkBytes];
+    QElapsedTimer sinceExitCheck;
+    sinceExitCheck.start();
+    QElapsedTimer sinceChildEnded;
     for (;;) {
         const int waitMs = int(std::clamp<qint64>(TickMs - sinceHook.elapsed(), 0, TickMs));
         const qsizetype got = output.Read(buffer, sizeof buffer, waitMs);
@@ -296,6 +304,13 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
             break;
         if (got > 0)
             splitter.feed(buffer, got);
+        if (!sinceChildEnded.isValid() && (got == 0 || sinceExitCheck.elapsed() >= TickMs)) {
+            sinceExitCheck.restart();
+            if (process.waitForFinished(0))
+                sinceChildEnded.start();
+        }
+        if (sinceChildEnded.isValid() && sinceChildEnded.elapsed() >= AfterChildEndReadMs)
+            break;
         tickIfDue();
     }
 

@@ -345,6 +345,22 @@ TEST(ConsoleRunner, ChildThatClosesItsOutput)
     EXPECT_LT(timer.elapsed(), 15000);
 }
 
+// Output held open by a process the child left behind is read for a limited time after the
+// child's end; the run returns the child's own exit code.
+TEST(ConsoleRunner, OutputHeldOpenAfterTheChildEnded)
+{
+    QStringList lines;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(RunConsole(Emit({QStringLiteral("hex:") + Hex("A\n"), QStringLiteral("daemon:12000"),
+                               QStringLiteral("hex:") + Hex("B\n"), QStringLiteral("exit:6")}),
+                         lines),
+              6);
+    EXPECT_EQ(lines, (QStringList{"A", "B", Empty}));
+    EXPECT_GE(timer.elapsed(), 4500);
+    EXPECT_LT(timer.elapsed(), 11000);
+}
+
 // A hook may run another tool (the message loop runs inside it); afterwards the outer child is
 // the current one again.
 TEST(ConsoleRunner, NestedRunFromTheHook)

@@ -9,12 +9,14 @@
 //   signal:<n>             raise this signal
 //   args                   write every later argument as hex, one per line (LF), then stop
 //   cwd                    write the working folder and a LF
+//   daemon:<ms>            start a process that keeps the output open for ms, then go on
 //   closeout               close standard output and error (the process goes on)
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -82,10 +84,17 @@ int main(int argc, char **argv)
             char path[4096] = {};
             if (::getcwd(path, sizeof path))
                 writeAll(1, std::string(path) + "\n");
+        } else if (arg.rfind("daemon:", 0) == 0) {
+            if (::fork() == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[i] + 7)));
+                std::_Exit(0);
+            }
         } else if (arg == "closeout") {
             ::close(1);
             ::close(2);
         } else if (arg.rfind("signal:", 0) == 0) {
+            const rlimit noCore{0, 0}; // a test's abort must not leave core files behind
+            ::setrlimit(RLIMIT_CORE, &noCore);
             std::signal(std::atoi(argv[i] + 7), SIG_DFL);
             std::raise(std::atoi(argv[i] + 7));
         }
