@@ -1,9 +1,9 @@
 // The composed argument lists run through the real ffmpeg on fixtures; ffprobe checks that each
 // output is what the settings asked for.
 #include "ConvertTestUtil.h"
-#include "Fixtures.h"
 #include "convert/ConRun.h"
 #include "convert/EncodingParams.h"
+#include "support/Fixtures.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
