@@ -125,9 +125,12 @@ QString UnescapeFFprobeText(const QString &text)
         case u'\\':
             out += QChar(next);
             break;
+        // The exact character: a file name or tag holding a line feed reads back unchanged.
         case u'n':
+            out += QLatin1Char('\n');
+            break;
         case u'r':
-            out += kCrLf;
+            out += QLatin1Char('\r');
             break;
         case u't':
             out += QLatin1Char('\t');

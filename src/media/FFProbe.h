@@ -15,8 +15,8 @@ class TIniFile;
 using TFFKeyValueList = QList<QPair<QString, QString>>;
 
 // Undoes ffprobe's INI escaping in one left-to-right pass: "\:" "\'" "\"" "\?" "\=" "\#" "\;" give
-// the character, "\\" one backslash, "\n" and "\r" a CR LF line break, "\t" a tab. Any other
-// backslash stays.
+// the character, "\\" one backslash, "\n" a line feed, "\r" a carriage return, "\t" a tab. Any
+// other backslash stays.
 QString UnescapeFFprobeText(const QString &text);
 
 class TFFFormat
