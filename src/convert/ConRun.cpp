@@ -191,8 +191,20 @@ void TConsoleLineSplitter::feed(const char *data, qsizetype size)
 {
     const char *pos = data;
     const char *const end = data + size;
+    const auto next = [end](const char *from, char c) {
+        const void *hit = std::memchr(from, c, size_t(end - from));
+        return hit ? static_cast<const char *>(hit) : end;
+    };
+    // The next CR and LF are found with memchr and kept until passed, so plain stretches are
+    // never looked at byte by byte.
+    const char *nextCr = next(pos, '\r');
+    const char *nextLf = next(pos, '\n');
     while (pos < end) {
-        if (*pos == '\n') {
+        if (nextCr < pos)
+            nextCr = next(pos, '\r');
+        if (nextLf < pos)
+            nextLf = next(pos, '\n');
+        if (pos == nextLf) {
             if (m_bareLineFeedEndsLine && !m_afterCr)
                 deliver();
             m_newEntry = true;
@@ -200,7 +212,7 @@ void TConsoleLineSplitter::feed(const char *data, qsizetype size)
             ++pos;
             continue;
         }
-        if (*pos == '\r') {
+        if (pos == nextCr) {
             deliver();
             m_afterCr = true;
             ++pos;
@@ -208,11 +220,8 @@ void TConsoleLineSplitter::feed(const char *data, qsizetype size)
         }
         m_afterCr = false;
         // Append the run of plain bytes in one go, never past the line limit.
-        const char *const limit =
-            pos + std::min<qsizetype>(MaxLineBytes - m_line.size(), end - pos);
-        const char *runEnd = pos;
-        while (runEnd < limit && *runEnd != '\r' && *runEnd != '\n')
-            ++runEnd;
+        const char *const runEnd = std::min(
+            {nextCr, nextLf, pos + std::min<qsizetype>(MaxLineBytes - m_line.size(), end - pos)});
         m_line.append(pos, runEnd - pos);
         pos = runEnd;
         if (m_line.size() >= MaxLineBytes) {
