@@ -1,5 +1,7 @@
 #include "app/IniFile.h"
 
+#include "AppTestUtil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,7 @@
 #include "app/Utils.h"
 
+#include "AppTestUtil.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
