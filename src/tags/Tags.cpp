@@ -53,8 +53,11 @@ bool openFile(const QString &fileName, TOpenFile &f)
     if (!info.isFile())
         return false;
     const QByteArray encoded = QFile::encodeName(fileName);
-    f.ref = FileRef(encoded.constData(), false);
-    if (!f.ref.isNull() && f.ref.file()->isValid()) {
+    // TagLib takes a file by its extension and finds a broken body only when it reads the audio
+    // properties: a file without a single readable audio frame is no file to tag.
+    f.ref = FileRef(encoded.constData(), true, AudioProperties::Fast);
+    if (!f.ref.isNull() && f.ref.file()->isValid() && f.ref.audioProperties() &&
+        f.ref.audioProperties()->sampleRate() > 0) {
         f.file = f.ref.file();
         return true;
     }
@@ -199,9 +202,43 @@ PropertyMap slotProperties(const TTagSlot &slot)
     }
 }
 
+// TagLib calls the ©too atom (the encoding tool) ENCODEDBY and has no name for ©enc (who
+// encoded); here ©too carries the software settings and ©enc the encoded-by text.
+const TagLib::String Mp4ToolAtom("\251too", TagLib::String::Latin1);
+const TagLib::String Mp4EncodedByAtom("\251enc", TagLib::String::Latin1);
+
+QString mp4Text(const MP4::Tag *tag, const TagLib::String &atom)
+{
+    if (!tag->contains(atom))
+        return {};
+    QStringList texts;
+    for (const auto &text : tag->item(atom).toStringList())
+        texts << fromTagLib(text);
+    return texts.join(QStringLiteral("; "));
+}
+
+void readMP4(TTagFieldList &fields, const MP4::Tag *tag)
+{
+    PropertyMap map = tag->properties();
+    map.erase("ENCODEDBY");
+    mergePropertyMap(fields, map);
+    mergeField(fields, TagField::SoftwareSettings, mp4Text(tag, Mp4ToolAtom));
+    mergeField(fields, TagField::EncodedBy, mp4Text(tag, Mp4EncodedByAtom));
+}
+
+void setMp4Text(MP4::Tag *tag, const TagLib::String &atom, const QString &value)
+{
+    if (value.isEmpty())
+        tag->removeItem(atom);
+    else
+        tag->setItem(atom, MP4::Item(StringList(toTagLib(value))));
+}
+
 void readSlot(TTagFieldList &fields, const TTagSlot &slot)
 {
-    if (slot.kind == ttID3v1)
+    if (slot.kind == ttMP4)
+        readMP4(fields, static_cast<MP4::Tag *>(slot.tag));
+    else if (slot.kind == ttID3v1)
         readID3v1(fields, slot.tag);
     else if (slot.kind == ttWAV)
         readInfo(fields, static_cast<RIFF::Info::Tag *>(slot.tag));
@@ -290,9 +327,16 @@ void writeSlot(const TTagFieldList &fields, const TTagSlot &slot)
     case ttAPEv2:
         static_cast<APE::Tag *>(slot.tag)->setProperties(map);
         break;
-    case ttMP4:
-        static_cast<MP4::Tag *>(slot.tag)->setProperties(map);
+    case ttMP4: {
+        auto *tag = static_cast<MP4::Tag *>(slot.tag);
+        PropertyMap mp4Map = map;
+        mp4Map.erase("ENCODEDBY");
+        mp4Map.erase("ENCODING");
+        tag->setProperties(mp4Map);
+        setMp4Text(tag, Mp4ToolAtom, fieldValue(fields, TagField::SoftwareSettings));
+        setMp4Text(tag, Mp4EncodedByAtom, fieldValue(fields, TagField::EncodedBy));
         break;
+    }
     case ttOpusVorbis:
     case ttFlac:
         static_cast<Ogg::XiphComment *>(slot.tag)->setProperties(map);
@@ -388,7 +432,7 @@ TSlots presentSlots(File *file)
         if (f->hasID3v2Tag())
             addSlot(slots, f->tag(), ttID3v2);
     } else if (auto *f = dynamic_cast<FLAC::File *>(file)) {
-        if (f->hasXiphComment())
+        if (f->hasXiphComment() && !f->xiphComment()->fieldListMap().isEmpty())
             addSlot(slots, f->xiphComment(), ttFlac);
         if (f->hasID3v2Tag())
             addSlot(slots, f->ID3v2Tag(), ttID3v2);
@@ -614,7 +658,12 @@ int checkWritable(const QString &fileName, TOpenFile &f)
         return trFileMissing;
     if (!openFile(fileName, f))
         return trUnsupportedFile;
-    if (f.file->readOnly() || !QFileInfo(fileName).isWritable())
+    // A file nobody may write counts as read-only also for the superuser, who could write it:
+    // the user marked it so on purpose.
+    constexpr auto anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const QFileInfo info(fileName);
+    if (f.file->readOnly() || !info.isWritable() || !(info.permissions() & anyWrite))
         return trReadOnly;
     return trOk;
 }
