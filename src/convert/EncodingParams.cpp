@@ -54,8 +54,7 @@ bool TCommandLine::removePair(const QString &a, const QString &b)
         if (m_args[i] != a || m_args[i + 1] != b)
             continue;
         m_args.remove(i, 2);
-        // Pieces that are plain arguments carry no quoting, so the text holds them verbatim; the
-        // texts given to removePair never occur inside a quoted path of the same command piece.
+        // Plain arguments stand verbatim in the text.
         const qsizetype pos = m_text.indexOf(a + QLatin1Char(' ') + b);
         if (pos >= 0)
             m_text.remove(pos, a.size() + 1 + b.size());

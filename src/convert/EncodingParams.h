@@ -28,6 +28,7 @@ public:
     TCommandLine &quoted(const QString &text);
     TCommandLine &append(const TCommandLine &other);
     // Removes the first argument pair equal to (a, b) and its text "a b"; false if not there.
+    // Meant for pieces made only of plain arguments (no path whose text could hold "a b").
     bool removePair(const QString &a, const QString &b);
     // Trims blanks at both ends of the display text.
     TCommandLine &trim();
