@@ -219,8 +219,8 @@ TEST(AppStrings, LoadFromFileRules)
     EXPECT_EQ(s.ToolsInfo.actClose, QStringLiteral("Zu"));
     EXPECT_EQ(s.CheckUpdate.actClose, QStringLiteral("Zu"));
 
-    // A file without a name still loads by path; its language name is empty. The switch went
-    // through English first only where ChangeLanguage does it, so load the way the list does.
+    // A file without an English name is not offered, but still loads by path (as the start-up
+    // does); the language name then becomes empty.
     s.SetEN();
     s.LoadFromFile(noName);
     EXPECT_EQ(s.LanguageName, QString());
