@@ -295,6 +295,11 @@ QString FindToolByVerFile(const QString &programFolder, const QString &tool, con
         !result.isEmpty())
         return result;
     result.clear();
+    // A program installed into the system (/usr/bin, or a folder in the root) has the system's
+    // tree as its parent. Walking it takes up to a second on every resolution of a missing tool
+    // and finds nothing a portable installation put there, so only "_common" is looked at.
+    if (base == u"/" || base == u"/usr")
+        return {};
     searchVerFiles(base, verName, upperTool, UpperTrim(bits), UpperTrim(version), result);
     return result;
 }
