@@ -1,6 +1,8 @@
 #include "app/AppInfo.h"
 #include "app/AppParams.h"
+#include "app/CommandLine.h"
 #include "app/ToolsReport.h"
+#include "app/UnattendedRun.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -15,6 +17,11 @@ int main(int argc, char *argv[])
         out << AppInfo::FullName() << "\n";
         return 0;
     }
+    if (args == QStringList{QStringLiteral("--help")} ||
+        args == QStringList{QStringLiteral("-h")}) {
+        out << CommandLineHelpText();
+        return 0;
+    }
     if (args == QStringList{QStringLiteral("--tools")}) {
         TAppParams params;
         InitAppParams(params);
@@ -22,7 +29,12 @@ int main(int argc, char *argv[])
         out << ToolsReportText(params);
         return ToolsReportExitCode(params);
     }
+    // Converting and closing by itself needs no window at all.
+    if (IsUnattendedCommandLine(args))
+        return RunUnattended(args);
+
     QTextStream(stderr) << AppInfo::Name()
-                        << ": the main window is not built yet; only --version and --tools work.\n";
+                        << ": the main window is not built yet; only --help, --version, --tools "
+                           "and unattended runs (-AUTOCONVERT -AUTOCLOSE) work.\n";
     return 2;
 }

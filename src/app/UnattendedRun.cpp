@@ -1,0 +1,269 @@
+#include "app/UnattendedRun.h"
+
+#include "app/AppInfo.h"
+#include "app/AppParams.h"
+#include "app/CommandLine.h"
+#include "app/SettingsFile.h"
+#include "app/WindowState.h"
+#include "convert/Driver.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "filelist/FileListTexts.h"
+#include "lang/AppStrings.h"
+#include "lang/LangIniList.h"
+#include "profiles/Profiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSize>
+
+#include <csignal>
+#include <exception>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t abortSignal = 0;
+
+extern "C" void OnAbortSignal(int)
+{
+    abortSignal = 1;
+}
+
+// SIGINT and SIGTERM abort the run like the Abort button; the previous handlers come back at the
+// end.
+class TSignalGuard
+{
+public:
+    explicit TSignalGuard(bool install) : m_installed(install)
+    {
+        abortSignal = 0;
+        if (!m_installed)
+            return;
+        struct sigaction sa
+        {};
+        sa.sa_handler = OnAbortSignal;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, &m_oldInt);
+        sigaction(SIGTERM, &sa, &m_oldTerm);
+    }
+    ~TSignalGuard()
+    {
+        if (!m_installed)
+            return;
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    TSignalGuard(const TSignalGuard &) = delete;
+    TSignalGuard &operator=(const TSignalGuard &) = delete;
+
+private:
+    bool m_installed;
+    struct sigaction m_oldInt
+    {};
+    struct sigaction m_oldTerm
+    {};
+};
+
+void Print(FILE *f, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+    std::fflush(f);
+}
+
+// The run's window side on a terminal: a progress line (or one line per file when standard error
+// is no terminal), warnings as messages, and the abort by signal.
+class TTerminalUi : public TConversionUi
+{
+public:
+    TTerminalUi(FILE *err, bool live, int silent, TProgressTracker &tracker)
+        : m_err(err), m_live(live), m_quiet(silent >= 2), m_tracker(tracker)
+    {
+        m_lastDraw.start();
+    }
+
+    void ProcessMessages() override
+    {
+        if (!abortSignal || m_abortSent)
+            return;
+        m_abortSent = true;
+        if (m_tracker.Abort() == TAbortResult::Stopping)
+            Line(QStringLiteral("Aborting..."));
+    }
+
+    void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
+    {
+        Q_UNUSED(row);
+        m_fileNo = fileNo;
+        m_fileCount = fileCount;
+        m_input = input;
+        m_percent = 0;
+        m_speed.clear();
+        Draw(true);
+    }
+
+    void ProgressChanged(const TProgressDisplay &display) override
+    {
+        m_percent = display.BarPosition;
+        if (!display.SpeedText.isEmpty())
+            m_speed = display.SpeedText;
+        Draw(false);
+    }
+
+    void ProgressOutputFile(const QString &path) override { m_output = path; }
+
+    void RowFinished(int row, const QString &status, int exitCode) override
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(exitCode);
+        if (m_quiet)
+            return;
+        ClearLive();
+        const QString outcome = status.isEmpty() ? QStringLiteral("OK") : status;
+        Print(m_err,
+              QStringLiteral("[%1/%2] %3 -> %4: %5\n")
+                  .arg(m_fileNo)
+                  .arg(m_fileCount)
+                  .arg(m_input, m_output.isEmpty() ? QStringLiteral("-") : m_output, outcome));
+    }
+
+    // Message boxes of the window: a warning ends the run, so it is shown even with -SILENT=2.
+    void ShowWarning(const QString &text) override
+    {
+        ClearLive();
+        Print(m_err, AppInfo::Name().toLower() + QStringLiteral(": ") + text + u'\n');
+    }
+
+    void Line(const QString &text)
+    {
+        if (m_quiet)
+            return;
+        ClearLive();
+        Print(m_err, text + u'\n');
+    }
+
+private:
+    void Draw(bool force)
+    {
+        if (m_quiet || !m_live)
+            return;
+        if (!force && m_lastDraw.elapsed() < 100)
+            return;
+        m_lastDraw.restart();
+        QString text = QStringLiteral("[%1/%2] %3 %").arg(m_fileNo).arg(m_fileCount).arg(m_percent);
+        if (!m_speed.isEmpty())
+            text += QStringLiteral("  speed ") + m_speed;
+        text += QStringLiteral("  ") + QFileInfo(m_input).fileName();
+        Print(m_err, QStringLiteral("\r\033[K") + text);
+        m_lineShown = true;
+    }
+
+    void ClearLive()
+    {
+        if (!m_lineShown)
+            return;
+        Print(m_err, QStringLiteral("\r\033[K"));
+        m_lineShown = false;
+    }
+
+    FILE *m_err;
+    bool m_live;
+    bool m_quiet;
+    TProgressTracker &m_tracker;
+    bool m_abortSent = false;
+    bool m_lineShown = false;
+    QElapsedTimer m_lastDraw;
+    int m_fileNo = 0;
+    int m_fileCount = 0;
+    int m_percent = 0;
+    QString m_speed;
+    QString m_input;
+    QString m_output;
+};
+
+void UseSettingsDir(TAppParams &params, const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    const QString folder = TidyPath(QFileInfo(dir).absoluteFilePath());
+    params.IniName = folder + QStringLiteral("/Quelvo.ini");
+    params.ProfilesDir = folder + QStringLiteral("/profiles");
+    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
+}
+
+int ExitStatusOf(const TConversionResult &result)
+{
+    if (result.CouldNotStart())
+        return ueNotStarted;
+    if (result.Aborted || result.ErrorCount > 0)
+        return ueFailed;
+    return ueOk;
+}
+
+} // namespace
+
+int RunUnattended(const QStringList &arguments, const TUnattendedOptions &options)
+{
+    FILE *err = options.Err ? options.Err : stderr;
+
+    // Start-up as the main window would do it: parameters and tools, language, controls, the
+    // last-session profile, then the settings file.
+    TAppParams params;
+    InitAppParams(params, options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir);
+    UseSettingsDir(params, options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
+                                                         : options.SettingsDir);
+    ResolveToolPaths(params);
+    CheckIniFile(params);
+
+    TAppStrings strings;
+    params.LanguageIni = InitLang(strings, params.LangDir, params.FirstRun, params.IniName,
+                                  QLocale::system(), params.LanguageIni);
+
+    TMainControls controls;
+    PrepareControls(controls, strings.Main.Auto);
+    if (!QFileInfo(params.ProfilesDir).isDir())
+        QDir().mkpath(params.ProfilesDir);
+    LoadLastSessionProfile(params.LastProfileFile, controls.Encoder, strings.Main.Auto);
+    TWindowState window;
+    LoadSettingsFromIni(params.IniName, params, controls, window, strings, QSize(1920, 1080));
+
+    TFileList list;
+    list.SetTexts(FileListTextsFromAppStrings(strings));
+    list.SetAddSettings(FileListAddSettingsFromAppParams(params));
+    ParseRunParams(arguments, params, list, controls, strings.Main.Auto);
+
+    TRunState state;
+    TProgressTracker tracker(state);
+    TErrorLog log;
+    TBatchScript script;
+    TConversionDriver driver(list, controls, params, state, tracker, log, script);
+    driver.SetTexts(TDriverTexts::FromAppStrings(strings));
+
+    const int silent = params.RunParams.Silent;
+    const bool live =
+        options.TerminalMode < 0 ? ::isatty(::fileno(err)) == 1 : options.TerminalMode == 1;
+    TTerminalUi ui(err, live, silent, tracker);
+    driver.SetUi(&ui);
+
+    const TSignalGuard signals(options.HandleSignals);
+    TConversionResult result;
+    try {
+        result = driver.actConvertExecute();
+    } catch (const std::exception &e) {
+        ui.ShowWarning(QString::fromLocal8Bit(e.what()));
+        return ueFailed;
+    }
+
+    if (result.End == TRunEnd::NothingChecked && silent < 2)
+        ui.Line(AppInfo::Name().toLower() + QStringLiteral(": nothing to convert"));
+    if (result.ErrorCount > 0 && silent < 2) {
+        ui.Line(ErrorWindowCaption(strings.Main.Errors, result.ErrorCount) + u':');
+        ui.Line(log.Text());
+    }
+    if (result.Aborted && silent < 2)
+        ui.Line(strings.Main.Aborted);
+    return ExitStatusOf(result);
+}
