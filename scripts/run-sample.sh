@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quelvo and shows where it finds its tools.
+# Installs what is missing, builds Quelvo, makes a sample Flash video with ffmpeg and converts it
+# to MP3 without any window, then shows where the output went.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELVO_BUILD_DIR:-$here/build}
 bash "$here/scripts/setup.sh"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target quelvo
-"$build/quelvo" --tools
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quelvo-sample.XXXXXX")
+sample="$work/sample.flv"
+# Ten seconds of a tone with a small moving picture, tagged like a real download.
+ffmpeg -hide_banner -loglevel error -y \
+    -f lavfi -i "sine=frequency=440:duration=10" \
+    -f lavfi -i "testsrc=size=160x120:rate=10:duration=10" \
+    -c:v flv1 -c:a libmp3lame -b:a 128k -ar 44100 -ac 2 \
+    -metadata title="Quelvo sample" -metadata artist="Quelvo" \
+    "$sample"
+echo "Sample video: $sample"
+
+# Settings of this demonstration stay in the temporary folder, away from the build's own.
+mkdir -p "$work/settings"
+QUELVO_SETTINGS_DIR="$work/settings" "$build/quelvo" \
+    -AUTOCONVERT -AUTOCLOSE -PROFILE=DEFAULT -OUTDIR="$work/out" "$sample"
+
+output="$work/out/sample.mp3"
+if [ ! -s "$output" ]; then
+    echo "No output was made." >&2
+    exit 1
+fi
+echo "Output: $output"
+ffprobe -hide_banner -loglevel error -show_entries format=format_name,duration:format_tags=title,artist \
+    -of default=noprint_wrappers=1 "$output"
