@@ -54,14 +54,6 @@ QString ChapterSection(int n)
     return QStringLiteral("chapters.chapter.%1").arg(n);
 }
 
-QString QuotedPath(const QString &path)
-{
-    QString quoted = path;
-    for (const QChar c : {QLatin1Char('\\'), QLatin1Char('"'), QLatin1Char('$'), QLatin1Char('`')})
-        quoted.replace(c, QStringLiteral("\\") + c);
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
 // Runs ffprobe with the options and the file; the collected output as one text. An ffprobe that
 // cannot be started gives no text.
 QString RunFFprobe(const QString &ffprobePath, QStringList options, const QString &fileName)
@@ -280,11 +272,6 @@ QString TFFProbe::AsText(const QString &separator) const
 
 // --- Chapter reader -----------------------------------------------------------------------------
 
-QString FFprobeChaptersParamsText(const QString &fileName)
-{
-    return QStringLiteral("-show_chapters -print_format ini -i ") + QuotedPath(fileName);
-}
-
 void ParseChapters(const QString &iniText, TVideoFileInfo &info)
 {
     const TIniFile ini = IniFromText(iniText);
@@ -320,7 +307,10 @@ void ReadChapters(const QString &fileName, const QString &ffprobePath, TVideoFil
 {
     if (!BothFilesExist(ffprobePath, fileName))
         return;
-    const QStringList options = {QStringLiteral("-show_chapters"), QStringLiteral("-print_format"),
-                                 QStringLiteral("ini"), QStringLiteral("-i")};
+    // Without the banner: it repeats the file name, and a name holding a line break could
+    // otherwise put lines that look like chapter sections into the report.
+    const QStringList options = {QStringLiteral("-hide_banner"), QStringLiteral("-show_chapters"),
+                                 QStringLiteral("-print_format"), QStringLiteral("ini"),
+                                 QStringLiteral("-i")};
     ParseChapters(RunFFprobe(ffprobePath, options, fileName), info);
 }

@@ -100,9 +100,6 @@ private:
     QString FFileName;
 };
 
-// The ffprobe parameter texts for display; each is followed by the quoted path.
-QString FFprobeChaptersParamsText(const QString &fileName);
-
 // Fills Chapters and ChapterCount from ffprobe's chapter report, without clearing the record.
 void ParseChapters(const QString &iniText, TVideoFileInfo &info);
 // Runs ffprobe for the chapters of fileName; a missing file or ffprobe leaves the record unchanged.

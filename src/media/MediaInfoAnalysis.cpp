@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <langinfo.h>
+#include <locale.h>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -235,6 +238,36 @@ QString FromWide(const wchar_t *text)
     return text ? QString::fromWCharArray(text) : QString();
 }
 
+// Switches the calling thread to a UTF-8 character type while it lives, when the process locale
+// is not UTF-8 already (file names on Linux are UTF-8 bytes). Other threads are not affected.
+class Utf8CType
+{
+public:
+    Utf8CType()
+    {
+        if (IsUtf8(nl_langinfo(CODESET)))
+            return;
+        static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+        if (utf8)
+            m_previous = uselocale(utf8);
+    }
+    ~Utf8CType()
+    {
+        if (m_previous)
+            uselocale(m_previous);
+    }
+    Utf8CType(const Utf8CType &) = delete;
+    Utf8CType &operator=(const Utf8CType &) = delete;
+
+private:
+    static bool IsUtf8(const char *codeset)
+    {
+        const QByteArray name = QByteArray(codeset ? codeset : "").toUpper();
+        return name == "UTF-8" || name == "UTF8";
+    }
+    locale_t m_previous = locale_t(nullptr);
+};
+
 // One library handle, closed and released when the analysis ends.
 class MediaInfoHandle
 {
@@ -252,7 +285,12 @@ public:
 
     bool open(const QString &fileName)
     {
-        return m_handle && gApi.Open(m_handle, fileName.toStdWString().c_str()) != 0;
+        if (!m_handle)
+            return false;
+        // The library turns the wide path into bytes with the thread's character set; under the
+        // "C" locale every non-ASCII name would fail, so this thread uses UTF-8 for the open.
+        const Utf8CType utf8;
+        return gApi.Open(m_handle, fileName.toStdWString().c_str()) != 0;
     }
     QString inform() const { return FromWide(gApi.Inform(m_handle, 0)); }
     QString get(Kind kind, int stream, const QString &parameter) const
@@ -332,7 +370,11 @@ void GetFileInfoMediaInfo(const QString &fileName, const QString &libraryPath, T
     if (!handle.open(media.absoluteFilePath()))
         return;
     // The normal report, not the complete one. The option is process-wide inside the library.
-    gApi.Option(nullptr, L"Complete", L"0");
+    {
+        static std::mutex optionMutex;
+        const std::lock_guard lock(optionMutex);
+        gApi.Option(nullptr, L"Complete", L"0");
+    }
     const QString report = handle.inform();
     ApplyMediaInfoValues(
         [&](Kind kind, int stream, const QString &parameter) {

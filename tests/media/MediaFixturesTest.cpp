@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <clocale>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -414,6 +415,27 @@ TEST_F(MediaFixtures, UnloadableLibrary)
             const bool loadedLater =
                 !info.MediaInfoFull.isEmpty() && info.NumberOfAudioStreams == 1;
             std::exit(untouched && loadedLater ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Under the "C" locale the library still opens a file whose name is not ASCII. A fresh process, as
+// the locale is process-wide.
+TEST_F(MediaFixtures, NonAsciiNameUnderTheCLocale)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file =
+        Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), QStringLiteral("Grüße – 日本.flv"));
+    EXPECT_EXIT(
+        {
+            setlocale(LC_ALL, "C");
+            TVideoFileInfo info;
+            GetFileInfoMediaInfo(file, MediaInfoLib(), info);
+            std::exit(info.NumberOfAudioStreams == 1 && info.AudioStreams[0].SamplingRate == 44100
+                          ? 0
+                          : 1);
         },
         testing::ExitedWithCode(0), "");
 }
