@@ -35,9 +35,10 @@ namespace {
 QString ListLineToPath(const QString &line)
 {
     const int slash = line.lastIndexOf(QLatin1Char('/'));
-    QString folder = line.left(slash + 1);
+    QString folder = line.left(slash);
     const QString name = line.mid(slash + 1);
-    if (folder.endsWith(QLatin1Char('.')))
+    // A "." folder at the end goes; a folder whose name merely ends in a point is a real name here.
+    if (folder.endsWith(QLatin1String("/.")))
         folder.chop(1);
     while (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);

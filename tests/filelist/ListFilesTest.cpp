@@ -1,0 +1,294 @@
+#include "FileListTestUtil.h"
+
+#include "app/AppParams.h"
+#include "filelist/FolderAdd.h"
+#include "filelist/ListFiles.h"
+#include "filelist/LstFile.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+using namespace FileListTest;
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class LstFiles : public ListFixture
+{};
+
+TEST_F(LstFiles, LinesToPaths)
+{
+    const QString text = QStringLiteral("/a/b/x.flv\r\n"
+                                        "\r\n"
+                                        "   \n"
+                                        "relative/y.flv\n"
+                                        "y.flv\r"
+                                        "C:\\Videos\\z.flv\r\n"
+                                        "garbage \x01\x02\n"
+                                        "/double//slash.flv\n"
+                                        "/dot./name.flv\n"
+                                        "/here/./x.flv\n"
+                                        "/root.flv\n"
+                                        "/ends/with/slash/");
+    // A folder named "dot." is a real folder here; a "." folder at the end is dropped.
+    const QStringList expected{"/a/b/x.flv",  "/double/slash.flv", "/dot./name.flv",
+                               "/here/x.flv", "/root.flv",         "/ends/with/slash/"};
+    EXPECT_EQ(FileListPathsFromText(text), expected);
+    EXPECT_TRUE(FileListPathsFromText(QString()).isEmpty());
+}
+
+TEST_F(LstFiles, SaveAndLoadKeepChapterRows)
+{
+    SetMode(faQuick);
+    const QString flv = Fixtures::CopyTo(Fixtures::FlvMp3(), Path(QStringLiteral("in")),
+                                         QStringLiteral("plain ä.flv"));
+    const QString f4v = Fixtures::F4vChapters();
+    list.AddToList(flv, true);
+    list.AddToList(f4v, true);
+    ASSERT_EQ(list.rowCount(), 5);
+
+    const QString lst = Path(QStringLiteral("list.lst"));
+    ASSERT_TRUE(SaveFileList(list, lst));
+    const QByteArray expected =
+        (flv + "\r\n" + f4v + "\r\n" + f4v + "\r\n" + f4v + "\r\n" + f4v + "\r\n").toUtf8();
+    EXPECT_EQ(ReadAll(lst), expected);
+
+    TFileList loaded;
+    loaded.SetAddSettings(list.AddSettings());
+    ASSERT_TRUE(LoadFileList(loaded, lst, {}));
+    EXPECT_EQ(FullNames(loaded), FullNames(list));
+    EXPECT_EQ(Column(loaded, colFileType), Column(list, colFileType));
+    EXPECT_EQ(Column(loaded, colActive), Column(list, colActive));
+
+    // Loading the same list again adds nothing.
+    LoadFileList(loaded, lst, {});
+    EXPECT_EQ(loaded.rowCount(), 5);
+}
+
+TEST_F(LstFiles, ByteOrderMarksAndBadInput)
+{
+    const QString a = Make(QStringLiteral("ä b.flv"));
+    const QString b = Make(QStringLiteral("c.f4v"));
+    const QString text = QStringLiteral("\r\n") + a + QStringLiteral("\n\nnot a path\r") + b +
+                         QStringLiteral("\r\nrelative.flv\r\n");
+    QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"utf8.lst", text.toUtf8()},
+        {"utf8bom.lst", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"utf16.lst", utf16.encode(text)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ClearFileList();
+        const QString lst = Make(QString::fromLatin1(c.name), c.bytes);
+        ASSERT_TRUE(LoadFileList(list, lst, {}));
+        EXPECT_EQ(FullNames(list), QStringList({a, b}));
+    }
+
+    list.ClearFileList();
+    EXPECT_FALSE(LoadFileList(list, Path(QStringLiteral("missing.lst")), {}));
+    EXPECT_FALSE(LoadFileList(list, Path(QString()), {}));
+    // Random bytes are read as text and give no files.
+    QByteArray noise(4096, Qt::Uninitialized);
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 131 + 7) % 256);
+    EXPECT_TRUE(LoadFileList(list, Make(QStringLiteral("noise.lst"), noise), {}));
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_FALSE(SaveFileList(list, Path(QStringLiteral("no/such/folder/x.lst"))));
+}
+
+class DroppedItems : public ListFixture
+{};
+
+TEST_F(DroppedItems, FolderAndListFileTogether)
+{
+    const QString inFolder1 = Make(QStringLiteral("drop/b-folder/one.flv"));
+    const QString inFolder2 = Make(QStringLiteral("drop/b-folder/sub/two.FLV"));
+    Make(QStringLiteral("drop/b-folder/skip.mp4"));
+    const QString single = Make(QStringLiteral("drop/c.f4v"));
+    const QString listed = Make(QStringLiteral("elsewhere/listed.flv"));
+    const QString lst =
+        Make(QStringLiteral("drop/A-list.LST"), (listed + "\r\n" + inFolder1).toUtf8());
+
+    QStringList initialDirs;
+    TAddHooks hooks;
+    hooks.SetDialogsInitialDir = [&](const QString &dir) { initialDirs << dir; };
+    list.SetAbortAdding(true); // a stale flag is cleared by the drop
+    AddDroppedItems(list,
+                    {single, QString(), Path(QStringLiteral("drop/b-folder")), lst,
+                     Path(QStringLiteral("drop/missing.flv"))},
+                    true, hooks);
+    // "A-list.LST" < "b-folder" < "c.f4v": the list's files first, then the folder's new ones.
+    EXPECT_EQ(FullNames(list), QStringList({listed, inFolder1, inFolder2, single}));
+    EXPECT_EQ(Column(list, colNo), QStringList({"1", "2", "3", "4"}));
+    EXPECT_TRUE(initialDirs.contains(Path(QStringLiteral("drop/b-folder"))));
+    EXPECT_EQ(initialDirs.last(), Path(QStringLiteral("drop")));
+}
+
+TEST_F(DroppedItems, FoldersIgnoredWhenSwitchedOff)
+{
+    Make(QStringLiteral("dir/one.flv"));
+    Make(QStringLiteral("dir.flv/inside.flv"));
+    AddDroppedItems(list, {Path(QStringLiteral("dir")), Path(QStringLiteral("dir.flv"))}, false,
+                    {});
+    EXPECT_EQ(list.rowCount(), 0);
+}
+
+TEST_F(DroppedItems, AddFolderFiltersAndStopsOnAbort)
+{
+    for (int i = 0; i < 25; ++i)
+        Make(QStringLiteral("tree/s%1/f.flv").arg(i, 2, 10, QLatin1Char('0')));
+    Make(QStringLiteral("tree/x.mp3"));
+    EXPECT_EQ(AddFolderToList(list, Path(QStringLiteral("tree")), {}), 25);
+    EXPECT_EQ(list.rowCount(), 25);
+    EXPECT_EQ(list.GetNgFullFileName(0), Path(QStringLiteral("tree/s00/f.flv")));
+    EXPECT_EQ(AddFolderToList(list, QString(), {}), 0);
+
+    // The window closes during the add: the loop stops at the next tenth file.
+    list.ClearFileList();
+    TAddHooks hooks;
+    hooks.ProcessMessages = [&] {
+        if (list.rowCount() > 0)
+            list.SetAbortAdding(true);
+    };
+    AddFolderToList(list, Path(QStringLiteral("tree")), hooks);
+    EXPECT_EQ(list.rowCount(), 10);
+}
+
+class IniLists : public ::testing::Test
+{
+protected:
+    QString Path(const QString &name) const { return m_dir.filePath(name); }
+    static QStringList Values(const TListFileRecs &items)
+    {
+        QStringList values;
+        for (const TListFileRec &item : items)
+            values << item.ItemValue + (item.Active ? QString() : QStringLiteral(" (off)"));
+        return values;
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(IniLists, SavedFormat)
+{
+    TListFileRecs items;
+    EXPECT_EQ(AddListFileItem(items, true, QStringLiteral("/music/")), 0);
+    EXPECT_EQ(AddListFileItem(items, false, QStringLiteral(" padded ")), 1);
+    for (int i = 0; i < 98; ++i)
+        AddListFileItem(items, true, QStringLiteral("/f%1").arg(i));
+    const QString file = Path(QStringLiteral("list.ini"));
+    ASSERT_TRUE(
+        SaveListFile(file, items, true, true, QStringLiteral("\r\n;List of directories\r\n;")));
+    const QByteArray bytes = ReadAll(file);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral(";Encoding: UTF-8\r\n;\r\n;List of directories\r\n;\r\n"
+                                       "[Item_01]\r\nActive=1\r\nValue=[/music]\r\n\r\n"
+                                       "[Item_02]\r\nActive=0\r\nValue=[ padded ]\r\n\r\n"
+                                       "[Item_03]\r\n")))
+        << text.left(200).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("[Item_99]\r\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("[Item_100]\r\nActive=1\r\nValue=[/f97]\r\n\r\n")));
+
+    TListFileRecs loaded{{true, QStringLiteral("/kept")}};
+    LoadListFile(file, loaded, true);
+    ASSERT_EQ(loaded.size(), 101u);
+    EXPECT_EQ(Values(loaded).mid(0, 3), QStringList({"/kept", "/music", " padded  (off)"}));
+
+    EXPECT_FALSE(SaveListFile(Path(QStringLiteral("no/folder/x.ini")), items, false, false, {}));
+    EXPECT_EQ(ListFileText({}, false, false, {}), QString());
+}
+
+TEST_F(IniLists, ReadingRules)
+{
+    const QString file = Path(QStringLiteral("read.ini"));
+    MakeFile(file, "\xEF\xBB\xBF;comment\r\n"
+                   "[Item_01]\r\nActive=1\r\nValue=[/Music/]\r\n"
+                   "[anything]\nValue=[ /Blank/ ]\n"
+                   "[Item_03]\nActive=0\nValue=/Plain.\n"
+                   "[Item_04]\nActive=abc\nValue=[]\n"
+                   "[Item_05]\nActive=7\nValue=[/]\n"
+                   "[Item_06]\nValue=[//]\n"
+                   "[Item_07]\nActive=1\n"
+                   "garbage line\n"
+                   "[Item_08]\nValue=[/x]\r");
+    TListFileRecs normalized;
+    LoadListFile(file, normalized, true);
+    EXPECT_EQ(Values(normalized), QStringList({"/Music", " /Blank/ ", "/Plain (off)", "/x"}));
+    TListFileRecs raw;
+    LoadListFile(file, raw, false);
+    EXPECT_EQ(Values(raw), QStringList({"/Music/", " /Blank/ ", "/Plain. (off)", "/", "//", "/x"}));
+
+    TListFileRecs untouched{{true, QStringLiteral("/a")}};
+    LoadListFile(Path(QStringLiteral("missing.ini")), untouched, true);
+    LoadListFile(m_dir.path(), untouched, true);
+    EXPECT_EQ(Values(untouched), QStringList({"/a"}));
+}
+
+TEST_F(IniLists, DuplicatesLastOneSurvives)
+{
+    TListFileRecs items{{true, QStringLiteral("/A")},
+                        {false, QStringLiteral("/a/")},
+                        {true, QStringLiteral("/B")},
+                        {true, QStringLiteral(" /B/ ")}};
+    TListFileRecs caseSensitive = items;
+    RemoveDuplicateItems(caseSensitive, false);
+    EXPECT_EQ(Values(caseSensitive), QStringList({"/A", "/a/ (off)", " /B/ "}));
+    RemoveDuplicateItems(items, true);
+    EXPECT_EQ(Values(items), QStringList({"/a/ (off)", " /B/ "}));
+
+    TListFileRecs big;
+    for (int i = 0; i < 1001; ++i)
+        AddListFileItem(big, true, QStringLiteral("/same"));
+    RemoveDuplicateItems(big, true);
+    EXPECT_EQ(big.size(), 1001u);
+    big.pop_back();
+    RemoveDuplicateItems(big, true);
+    EXPECT_EQ(big.size(), 1u);
+    ClearListFileItems(big);
+    EXPECT_TRUE(big.empty());
+    RemoveDuplicateItems(big, true);
+}
+
+TEST_F(IniLists, OutputFolderListAtStartAndClose)
+{
+    TAppParams params;
+    params.DataDir = Path(QStringLiteral("data"));
+    params.ListFile_Directories = params.DataDir + QStringLiteral("/directories.ini");
+    params.ArrListOutputDirectories = {
+        {true, QStringLiteral("/A")}, {true, QStringLiteral("/a/")}, {false, QStringLiteral("/B")}};
+    ASSERT_TRUE(SaveListFiles(params));
+    const QString text = QString::fromUtf8(ReadAll(params.ListFile_Directories).mid(3));
+    EXPECT_TRUE(text.startsWith(QStringLiteral(";Encoding: UTF-8\r\n;\r\n;List of directories\r\n;"
+                                               "\r\n[Item_01]\r\nActive=1\r\nValue=[/a]\r\n")))
+        << text.toStdString();
+
+    TAppParams next;
+    next.ListFile_Directories = params.ListFile_Directories;
+    LoadListFiles(next);
+    EXPECT_EQ(Values(next.ArrListOutputDirectories), QStringList({"/a", "/B (off)"}));
+
+    const TComboListContent combo =
+        LoadComboList(QStringLiteral("/elsewhere"), next.ArrListOutputDirectories);
+    EXPECT_EQ(combo.Items, QStringList({"/a"}));
+    EXPECT_EQ(combo.Text, QStringLiteral("/elsewhere"));
+    EXPECT_TRUE(LoadComboList(QString(), next.ArrListOutputDirectories).Text.isEmpty());
+
+    TAppParams noFolder;
+    noFolder.DataDir = Path(QStringLiteral("file-in-the-way"));
+    MakeFile(noFolder.DataDir);
+    noFolder.ListFile_Directories = noFolder.DataDir + QStringLiteral("/directories.ini");
+    EXPECT_FALSE(SaveListFiles(noFolder));
+}
+
+} // namespace
