@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <clocale>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -438,4 +440,84 @@ TEST_F(MediaFixtures, NonAsciiNameUnderTheCLocale)
                           : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The ffmpeg stage on its own (no MediaInfo library): what the banner parser reads from the real
+// ffmpeg's text.
+TEST_F(MediaFixtures, FFmpegStageAlone)
+{
+    const auto analyse = [](const QString &file) {
+        TVideoFileInfo info;
+        GetFileInfoFFmpeg(file, Fixtures::FfmpegPath(), info, QString());
+        EXPECT_TRUE(info.MediaInfoFull.isEmpty());
+        return info;
+    };
+
+    const TVideoFileInfo wav = analyse(Fixtures::Wav());
+    EXPECT_EQ(wav.DurationStr, QStringLiteral("00:00:03.00"));
+    EXPECT_EQ(wav.Seconds, 3u);
+    ASSERT_EQ(wav.NumberOfAudioStreams, 1);
+    EXPECT_EQ(wav.AudioStreams[0].CodecFF, QStringLiteral("pcm_s16le"));
+    EXPECT_EQ(wav.AudioStreams[0].BitsPerSample, 16);
+    EXPECT_EQ(wav.AudioStreams[0].Channels, 2);
+    EXPECT_EQ(wav.AudioStreams[0].Bitrate, 1411);
+    EXPECT_EQ(wav.AudioStreams[0].SamplingRate, 0); // only MediaInfo reads it
+
+    const TVideoFileInfo two = analyse(Fixtures::TwoAudioTracks());
+    EXPECT_EQ(two.Seconds, 4u);
+    ASSERT_EQ(two.NumberOfAudioStreams, 2);
+    EXPECT_EQ(two.AudioStreams[0].StreamIndex, 1);
+    EXPECT_EQ(two.AudioStreams[0].Channels, 1);
+    EXPECT_EQ(two.AudioStreams[0].CodecFF, QStringLiteral("mp3"));
+    EXPECT_EQ(two.AudioStreams[1].StreamIndex, 2);
+    EXPECT_EQ(two.AudioStreams[1].Channels, 2);
+    EXPECT_EQ(two.AudioStreams[1].CodecFF, QStringLiteral("aac"));
+    ASSERT_EQ(two.NumberOfVideoStreams, 1);
+    EXPECT_EQ(two.VideoStreams[0].StreamIndex, 0);
+    EXPECT_EQ(two.VideoStreams[0].Codec.section(QLatin1Char(' '), 0, 0), QStringLiteral("h264"));
+    EXPECT_EQ(two.VideoStreams[0].PixelFormat.left(7), QStringLiteral("yuv420p"));
+
+    const TVideoFileInfo flv = analyse(Fixtures::FlvMp3());
+    ASSERT_EQ(flv.NumberOfVideoStreams, 1);
+    EXPECT_EQ(flv.VideoStreams[0].Codec, QStringLiteral("flv1"));
+    EXPECT_GT(flv.VideoStreams[0].Width, 0);
+    EXPECT_GT(flv.VideoStreams[0].FPS, 0);
+    EXPECT_EQ(flv.VideoStreams[0].Frames,
+              quint32(std::lround(flv.Seconds * flv.VideoStreams[0].FPS)));
+    EXPECT_EQ(flv.AudioStreams[0].Bitrate, 128);
+}
+
+// An MPEG transport stream starts later than zero: the start is subtracted from the playing time.
+TEST_F(MediaFixtures, StartTimeIsSubtracted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ts = dir.filePath(QStringLiteral("remux.ts"));
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(Fixtures::FfmpegPath(),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                  QStringLiteral("-i"), Fixtures::TwoAudioTracks(), QStringLiteral("-map"),
+                  QStringLiteral("0"), QStringLiteral("-c"), QStringLiteral("copy"), ts});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+
+    TFFProbe probe;
+    probe.SetReadStreamsInfo(false);
+    probe.SetReadChapters(false);
+    ASSERT_TRUE(probe.ReadFile(Fixtures::FfprobePath(), ts));
+    double start = -1;
+    for (const auto &[key, value] : probe.Format().FFormatInfo) {
+        if (key == QLatin1String("start_time"))
+            start = value.toDouble();
+    }
+    ASSERT_GT(start, 0.5);
+
+    TVideoFileInfo info;
+    GetFileInfoFFmpeg(ts, Fixtures::FfmpegPath(), info, QString());
+    const double duration = TimeStrToSec(info.DurationStr);
+    EXPECT_NEAR(info.Duration, duration * 1000, 1e-6);
+    EXPECT_EQ(info.Start, quint32(std::nearbyint(start)));
+    EXPECT_EQ(info.Seconds, quint32(std::nearbyint(duration - start)));
+    EXPECT_EQ(info.NumberOfAudioStreams, 2);
 }
