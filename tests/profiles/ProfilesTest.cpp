@@ -264,9 +264,11 @@ TEST(Profiles, ListingFiltersNamesAndSortIndexes)
         GetProfiles(dir.path(), dir.filePath(QStringLiteral("__Last.ini")), QStringLiteral("L"),
                     QStringLiteral("D"), QLocale(QLocale::English));
     ASSERT_EQ(list.ProfileInfos.size(), 4u);
-    // b and f (both -1), then 1.5, then 2; the two -1 entries in the order the quicksort leaves.
+    // f and b (both -1, in the order the quicksort leaves them), then 1.5, then 2.
     EXPECT_EQ(list.ProfileInfos[2].ShortFileName, QStringLiteral("c.ini"));
     EXPECT_EQ(list.ProfileInfos[3].ShortFileName, QStringLiteral("a.ini"));
+    EXPECT_EQ(list.ProfileInfos[0].ShortFileName, QStringLiteral("f.ini"));
+    EXPECT_EQ(list.ProfileInfos[1].ShortFileName, QStringLiteral("b.ini"));
     EXPECT_EQ(list.ProfileInfos[0].SortIndex, -1);
     EXPECT_EQ(list.ProfileInfos[1].SortIndex, -1);
     ASSERT_EQ(list.Items.size(), 6);
