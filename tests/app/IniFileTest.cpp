@@ -295,6 +295,26 @@ TEST(IniFile, WriteFailureKeepsOldFile)
     EXPECT_EQ(TIniFile(path).readString("MAIN", "Big").size(), 200000);
 }
 
+TEST(IniFile, SaveThroughLinkKeepsLinkAndPermissions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString real = dir.filePath("real.ini");
+    const QString link = dir.filePath("link.ini");
+    ASSERT_TRUE(writeAll(real, "[A]\r\nk=1\r\n"));
+    const auto perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(real, perms));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    TIniFile ini(link);
+    ini.writeInteger("A", "k", 2);
+    ASSERT_TRUE(ini.save());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(real), "[A]\r\nk=2\r\n");
+    const int ownerGroupOther = 0x7077; // the "User" flags depend on who runs the test
+    EXPECT_EQ(int(QFile::permissions(real)) & ownerGroupOther, int(perms) & ownerGroupOther);
+}
+
 TEST(IniFile, ManySectionsStayFast)
 {
     TIniFile ini;
