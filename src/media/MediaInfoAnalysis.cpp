@@ -211,9 +211,7 @@ MediaInfoApi gApi;
 
 void LoadOnce(const QString &libraryPath)
 {
-    // Never unloaded: the entry points are used for the life of the process.
-    auto *library = new QLibrary(libraryPath);
-    std::unique_ptr<QLibrary> owner(library);
+    auto library = std::make_unique<QLibrary>(libraryPath);
     if (!library->load())
         throw std::runtime_error("MediaInfo library not loadable");
     MediaInfoApi api;
@@ -230,7 +228,8 @@ void LoadOnce(const QString &libraryPath)
         throw std::runtime_error("MediaInfo library lacks its C interface");
     }
     gApi = api;
-    owner.release(); // intentionally kept for the life of the process
+    // Never unloaded: the entry points are used for the life of the process.
+    library.release();
 }
 
 QString FromWide(const wchar_t *text)
