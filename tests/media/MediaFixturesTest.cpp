@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <clocale>
 #include <cmath>
@@ -372,7 +373,9 @@ TEST_F(MediaFixtures, StrangeFileNames)
         QStringLiteral("-y.flv"),
     };
     const TVideoFileInfo reference = AnalyseFFmpeg(Fixtures::FlvMp3());
+    const QString previousDir = QDir::currentPath();
     QDir::setCurrent(dir.path()); // a relative "ran" would land here
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previousDir); });
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QString file = Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), name);
