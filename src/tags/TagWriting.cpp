@@ -203,9 +203,16 @@ bool CopyTags(const QString &sourceFile, const QString &destFile, TTagType kind,
 {
     if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
         return false;
-    const TTags tags = LoadSourceTags(sourceFile, ffprobePath);
-    if (tags.IsEmpty())
+    const TTags source = LoadSourceTags(sourceFile, ffprobePath);
+    if (source.IsEmpty())
         return true; // nothing to copy: keep what the output already holds
+    // The source's values go over what the output holds: a field the source lacks keeps what
+    // ffmpeg wrote, never an empty value.
+    TTags tags;
+    tags.LoadFromFile(destFile);
+    for (const auto &[name, value] : source.Fields())
+        if (!value.isEmpty())
+            tags.SetTag(name, value);
     return tags.SaveToFile(destFile, kind) == trOk;
 }
 

@@ -48,9 +48,10 @@ bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTag
 void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobePath = {});
 
 // Copies the source's tags into the destination as the given kind; the source's container
-// metadata stands in when TagLib cannot read the source (and ffprobePath is given). A source with
-// no tags at all leaves the destination untouched, so tags ffmpeg already wrote survive; that
-// counts as success. False when a file is missing or the save fails.
+// metadata stands in when TagLib cannot read the source (and ffprobePath is given). The source's
+// fields are set over the destination's current ones, so a field the source lacks keeps what
+// ffmpeg already wrote; a source with no tags at all leaves the destination untouched (success).
+// False when a file is missing or the save fails.
 bool CopyTags(const QString &sourceFile, const QString &destFile, TTagType kind,
               const QString &ffprobePath = {});
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/Fixtures.h"
+#include "tags/TagWriting.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -83,3 +84,15 @@ inline bool WriteAll(const QString &file, const QByteArray &bytes)
 }
 
 } // namespace TagTest
+
+// Readable failures for tag records.
+inline void PrintTo(const TTagRec &rec, std::ostream *os)
+{
+    const QStringList fields{rec.Artist,    rec.Album,          rec.Title,   rec.Genre,
+                             rec.Year,      rec.Comment,        rec.TrackNo, rec.TrackCount,
+                             rec.EncodedBy, rec.EncoderSettings};
+    *os << '{';
+    for (const QString &field : fields)
+        *os << '"' << field.toStdString() << "\" ";
+    *os << '}';
+}
