@@ -144,12 +144,15 @@ QString FormatMsg(const QString &text, const QString &a, const QString &b)
     result.replace(QLatin1String("\\n"), QLatin1String("\n"));
     result.replace(QLatin1String("\\t"), QLatin1String("\t"));
     const QString placeholder = QStringLiteral("%s");
-    int pos = result.indexOf(placeholder);
-    if (pos >= 0)
-        result.replace(pos, placeholder.size(), a);
-    pos = result.indexOf(placeholder);
-    if (pos >= 0)
-        result.replace(pos, placeholder.size(), b);
+    // The second placeholder is looked for after the first argument, so a "%s" inside that
+    // argument (a path, say) is never taken for it.
+    const qsizetype first = result.indexOf(placeholder);
+    if (first < 0)
+        return result;
+    result.replace(first, placeholder.size(), a);
+    const qsizetype second = result.indexOf(placeholder, first + a.size());
+    if (second >= 0)
+        result.replace(second, placeholder.size(), b);
     return result;
 }
 

@@ -174,9 +174,10 @@ TEST(FormatMsg, EscapesAndPlaceholders)
          QStringLiteral("abc"),
          {},
          QStringLiteral("Audio bitrate: abc\nBitrate must be an integer value!")},
-        // the first argument's own %s is the one the second argument fills
+        // a "%s" inside the first argument stays as it is; the second argument fills the
+        // text's own second placeholder
         {QStringLiteral("[%s] [%s]"), QStringLiteral("x%sy"), QStringLiteral("B"),
-         QStringLiteral("[xBy] [%s]")},
+         QStringLiteral("[x%sy] [B]")},
         {QStringLiteral("%s-%s-%s"), QStringLiteral("1"), QStringLiteral("2"),
          QStringLiteral("1-2-%s")},
         {QStringLiteral("a\\tb\\nc"), {}, {}, QStringLiteral("a\tb\nc")},
