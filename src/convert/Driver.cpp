@@ -160,10 +160,27 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
 // of the same, unchanged file can take it instead of running ffmpeg again.
 struct TConversionDriver::TPrefetch
 {
-    int Row = -1;
     QString Path;
     TFileStamp Stamp;
     std::unique_ptr<TVideoFileInfo> Info;
+};
+
+// What is left to do for an output once ffmpeg has made it.
+struct TConversionDriver::TFinishJob
+{
+    QString In;
+    QString Out;
+    bool WriteTags = false;
+    TMetadataControls Panel;
+    TTagRowValues Row;
+    TTagRunValues Run;
+    bool WriteDates = false;
+    TFileDates Dates;
+};
+
+struct TConversionDriver::TStampHolder
+{
+    TFileStamp Stamp;
 };
 
 TConversionDriver::TConversionDriver(TFileList &list, TMainControls &controls, TAppParams &params,
@@ -171,13 +188,39 @@ TConversionDriver::TConversionDriver(TFileList &list, TMainControls &controls, T
                                      TBatchScript &script)
     : m_list(list), m_controls(controls), m_params(params), m_state(state), m_tracker(tracker),
       m_log(log), m_script(script), m_texts(TDriverTexts::English()),
-      m_fileInfo(std::make_unique<TVideoFileInfo>())
+      m_fileInfo(std::make_unique<TVideoFileInfo>()),
+      m_fileInfoStamp(std::make_unique<TStampHolder>())
 {
     ClearVideoFileInfo(*m_fileInfo);
     SetUi(nullptr);
 }
 
-TConversionDriver::~TConversionDriver() = default;
+TConversionDriver::~TConversionDriver()
+{
+    FinishPending();
+}
+
+// Writes the tags, then the dates, of the last converted output. The driver hands this to the
+// line hook of the next conversion, so the tag step (which may read the source with ffprobe) runs
+// on the second processor while ffmpeg works; the loop's end and the clean-up run what is left.
+void TConversionDriver::FinishPending()
+{
+    if (!m_finish)
+        return;
+    const std::unique_ptr<TFinishJob> job = std::move(m_finish);
+    if (!QFileInfo(job->Out).isFile())
+        return;
+    if (job->WriteTags) {
+        try {
+            WriteOutputTags(job->Panel, job->In, job->Out, job->Row, job->Run);
+        } catch (const std::exception &) {
+            // Tag failures are not reported; the output stays as ffmpeg made it.
+        }
+    }
+    // After the tags: saving them touches the file's dates.
+    if (job->WriteDates)
+        WriteFileDates(job->Out, job->Dates);
+}
 
 void TConversionDriver::SetUi(TConversionUi *ui)
 {
@@ -274,6 +317,7 @@ TConversionResult TConversionDriver::Run()
     m_state.ConversionRunning = true;
     m_stopSeen = false;
     m_prefetch.reset();
+    m_fileInfoPath.clear();
     m_log.ClearErrorLog();
     m_ui->ClosePreview();
     m_ep = TEncodingParams();
@@ -343,24 +387,24 @@ TConversionResult TConversionDriver::Run()
     return result;
 }
 
-void TConversionDriver::AnalyseInput(int row, const QString &in)
+void TConversionDriver::AnalyseInput(const QString &in)
 {
     const TFileStamp stamp = StampOf(in);
-    // The analysis made while the previous row converted, or that of the previous row itself
-    // (chapter rows of one file), serves when the file has not changed since.
-    if (m_prefetch && m_prefetch->Info && m_prefetch->Path == in && m_prefetch->Stamp.Exists &&
-        m_prefetch->Stamp == stamp) {
-        *m_fileInfo = *m_prefetch->Info;
-        m_prefetch->Row = row;
+    // The previous row's analysis (chapter rows of one file), or the one made while the previous
+    // row converted, serves when the file has not changed since. Records move, never copy: they
+    // are large.
+    if (stamp.Exists && m_fileInfoPath == in && m_fileInfoStamp->Stamp == stamp)
         return;
+    if (stamp.Exists && m_prefetch && m_prefetch->Info && m_prefetch->Path == in &&
+        m_prefetch->Stamp == stamp) {
+        m_fileInfo = std::move(m_prefetch->Info);
+    } else {
+        ClearVideoFileInfo(*m_fileInfo);
+        GetFileInfoFFmpeg(in, m_ep.ffmpeg, *m_fileInfo, GetMediaInfoDllPath(m_params));
     }
-    ClearVideoFileInfo(*m_fileInfo);
-    GetFileInfoFFmpeg(in, m_ep.ffmpeg, *m_fileInfo, GetMediaInfoDllPath(m_params));
-    m_prefetch = std::make_unique<TPrefetch>();
-    m_prefetch->Row = row;
-    m_prefetch->Path = in;
-    m_prefetch->Stamp = stamp;
-    m_prefetch->Info = std::make_unique<TVideoFileInfo>(*m_fileInfo);
+    m_prefetch.reset();
+    m_fileInfoPath = in;
+    m_fileInfoStamp->Stamp = stamp;
 }
 
 // Called from the line hook while the current row's ffmpeg runs: analyses the next row's input
@@ -369,19 +413,14 @@ void TConversionDriver::Prefetch()
 {
     if (m_batchExport || Stopping())
         return;
-    if (m_prefetch && m_prefetch->Row != m_currentRow)
-        return; // already made for a later row
     const int next = NextCheckedRow(m_currentRow);
     if (next < 0 || next == m_prefetchTried)
         return;
     m_prefetchTried = next;
     const QString path = TidyInputPath(m_list.GetNgFullFileName(next));
-    if (m_prefetch && m_prefetch->Path == path) {
-        m_prefetch->Row = next; // the same file: its analysis is already at hand
-        return;
-    }
+    if (path == m_fileInfoPath)
+        return; // the same file: its analysis is at hand
     auto prefetch = std::make_unique<TPrefetch>();
-    prefetch->Row = next;
     prefetch->Path = path;
     prefetch->Stamp = StampOf(path);
     if (!prefetch->Stamp.Exists)
@@ -403,7 +442,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
     m_currentRow = row;
 
     const QString in = TidyInputPath(m_list.GetNgFullFileName(row));
-    AnalyseInput(row, in);
+    AnalyseInput(in);
     const bool chapter = m_list.IsChapterRow(row);
 
     Pause();
@@ -500,6 +539,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
         if (!Stopping()) {
             const TConsoleLineHook hook = [this](const QString &line, bool isTick) {
                 m_tracker.conev(line, isTick);
+                FinishPending();
                 Prefetch();
             };
             exitCode = RunConsole(OnePassCommand(m_ep), m_state.OutputLines, hook);
@@ -532,27 +572,34 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
         QFile::remove(out);
 
     const bool outExists = QFileInfo(out).isFile();
-    if (!m_batchExport && outExists &&
-        (enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract)) {
-        TTagRowValues tagRow;
-        tagRow.ValidRow = m_list.IsValidRowIndex(row);
-        tagRow.IsChapterRow = chapter;
-        tagRow.RowIndex = row;
-        tagRow.RowCount = m_list.rowCount();
-        tagRow.ChapterTitle = m_list.CellText(row, colChapterTitle);
-        tagRow.ChapterNo = m_list.CellInt(row, colChapterNo);
-        TTagRunValues tagRun;
-        tagRun.MP3TagsToWrite = m_params.MP3TagsToWrite;
-        tagRun.AACTagsToWrite = m_params.AACTagsToWrite;
-        tagRun.AppTitle = AppInfo::FullName();
-        tagRun.HomePage = AppInfo::HomePage();
-        tagRun.ParamsAudio = m_ep.ParamsAudio;
-        tagRun.FFprobePath = GetFFprobePath(m_params);
-        WriteOutputTags(m_controls.Tags, in, out, tagRow, tagRun);
+    auto job = std::make_unique<TFinishJob>();
+    job->In = in;
+    job->Out = out;
+    job->WriteTags =
+        !m_batchExport && outExists && (enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract);
+    if (job->WriteTags) {
+        job->Panel = m_controls.Tags;
+        job->Row.ValidRow = m_list.IsValidRowIndex(row);
+        job->Row.IsChapterRow = chapter;
+        job->Row.RowIndex = row;
+        job->Row.RowCount = m_list.rowCount();
+        job->Row.ChapterTitle = m_list.CellText(row, colChapterTitle);
+        job->Row.ChapterNo = m_list.CellInt(row, colChapterNo);
+        job->Run.MP3TagsToWrite = m_params.MP3TagsToWrite;
+        job->Run.AACTagsToWrite = m_params.AACTagsToWrite;
+        job->Run.AppTitle = AppInfo::FullName();
+        job->Run.HomePage = AppInfo::HomePage();
+        job->Run.ParamsAudio = m_ep.ParamsAudio;
+        job->Run.FFprobePath = GetFFprobePath(m_params);
     }
-
-    if (m_params.KeepFileDates && datesRead && !m_batchExport && outExists)
-        WriteFileDates(out, dates);
+    job->WriteDates = m_params.KeepFileDates && datesRead && !m_batchExport && outExists;
+    job->Dates = dates;
+    FinishPending();
+    if (job->WriteTags || job->WriteDates)
+        m_finish = std::move(job);
+    // With nothing left to convert the output is finished at once.
+    if (stopped || NextCheckedRow(row) < 0)
+        FinishPending();
 
     rr.Output = out;
     rr.Status = sStatus;
@@ -567,6 +614,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
 
 void TConversionDriver::CleanUp()
 {
+    FinishPending();
     FilterOutputLines(m_state.OutputLines);
     m_state.ConversionRunning = false;
     m_ui->EnableAll();
@@ -575,6 +623,7 @@ void TConversionDriver::CleanUp()
     m_currentRow = -1;
     m_prefetchTried = -1;
     m_prefetch.reset();
+    m_fileInfoPath.clear();
 }
 
 void TConversionDriver::AfterRun(TConversionResult &result)

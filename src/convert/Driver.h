@@ -209,7 +209,7 @@ private:
 
     TConversionResult Run();
     TRowOutcome ConvertRow(int row, TConversionResult &result);
-    void AnalyseInput(int row, const QString &in);
+    void AnalyseInput(const QString &in);
     void CleanUp();
     void AfterRun(TConversionResult &result);
     void ShowStatus(const QString &text, TStatusKind kind);
@@ -220,6 +220,7 @@ private:
     bool Stopping() const { return m_state.StopRequested || m_state.KillRequested; }
     int NextCheckedRow(int after) const;
     void Prefetch();
+    void FinishPending();
 
     TFileList &m_list;
     TMainControls &m_controls;
@@ -241,6 +242,14 @@ private:
     // The next row's analysis, made while the current row's ffmpeg runs (see Prefetch).
     struct TPrefetch;
     std::unique_ptr<TPrefetch> m_prefetch;
+    QString m_fileInfoPath; // the file m_fileInfo describes, and its stamp at the analysis
+    struct TStampHolder;
+    std::unique_ptr<TStampHolder> m_fileInfoStamp;
     int m_currentRow = -1;
     int m_prefetchTried = -1; // the row the last look-ahead was made for
+
+    // The tags and dates of the last converted row, written while the next row's ffmpeg runs or
+    // when the loop ends (see FinishPending).
+    struct TFinishJob;
+    std::unique_ptr<TFinishJob> m_finish;
 };

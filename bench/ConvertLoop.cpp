@@ -1,0 +1,162 @@
+// What Quelvo's unattended run costs on top of ffmpeg itself: 20 Flash videos of 30 s each are
+// converted to MP3 by "quelvo -AUTOCONVERT -AUTOCLOSE" and, in the same run, by a plain shell
+// loop of the very ffmpeg command lines Quelvo runs (taken from its batch script). The two sides
+// alternate for a few rounds; the medians of the wall times and their ratio are printed.
+// Quelvo's total must stay within 1.15 of the loop's. Exit status 1 when it does not.
+#include "app/AppParams.h"
+#include "convert/Driver.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int FileCount = 20;
+constexpr int Seconds = 30;
+constexpr double Limit = 1.15;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool ResetFolder(const QString &path)
+{
+    QDir(path).removeRecursively();
+    return QDir().mkpath(path);
+}
+
+// The commands of a Quelvo run over the inputs, as its batch export writes them, with the outputs
+// in outDir. The closing "Press Enter" line is left out.
+QString LoopScript(const QStringList &inputs, const QString &outDir, const QString &scriptFile)
+{
+    TAppParams params;
+    InitAppParams(params, QCoreApplication::applicationDirPath());
+    ResolveToolPaths(params);
+    TMainControls controls;
+    PrepareControls(controls);
+    controls.Output.OutDirMode = odmCustom;
+    controls.Output.OutDir = outDir;
+    controls.Output.OutputExists = opOverwrite;
+
+    TFileList list;
+    list.SetAddSettings(FileListAddSettingsFromAppParams(params));
+    list.AddFilesToList(inputs, true);
+    TRunState state;
+    TProgressTracker tracker(state);
+    TErrorLog log;
+    TBatchScript script;
+    TConversionDriver driver(list, controls, params, state, tracker, log, script);
+    const TConversionResult result = driver.SaveBatchScript(scriptFile);
+    if (!result.BatchWritten)
+        return {};
+    QStringList lines = script.Lines();
+    while (!lines.isEmpty() && (lines.last().isEmpty() || lines.last().startsWith(u"printf")))
+        lines.removeLast();
+    return lines.join(u'\n') + u'\n';
+}
+
+double RunTimed(const QString &program, const QStringList &args, const QStringList &env = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const QString &kv : env)
+        e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), p.exitCode());
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    const QString quelvo = QStringLiteral(QUELVO_TEST_BINARY);
+    if (!QFile::exists(quelvo)) {
+        std::fprintf(stderr, "build the quelvo program first (%s)\n", qPrintable(quelvo));
+        return 2;
+    }
+
+    QTemporaryDir tmp;
+    const QString fixture = Fixtures::FlvMp3Long(Seconds);
+    if (!tmp.isValid() || fixture.isEmpty())
+        return 2;
+    QStringList inputs;
+    QDir().mkpath(tmp.filePath(QStringLiteral("in")));
+    for (int i = 1; i <= FileCount; ++i)
+        inputs << Fixtures::CopyTo(fixture, tmp.filePath(QStringLiteral("in")),
+                                   QStringLiteral("video %1.flv").arg(i, 2, 10, QLatin1Char('0')));
+
+    const QString outQuelvo = tmp.filePath(QStringLiteral("out-quelvo"));
+    const QString outLoop = tmp.filePath(QStringLiteral("out-loop"));
+    const QString settings = tmp.filePath(QStringLiteral("settings"));
+    const QString scriptFile = tmp.filePath(QStringLiteral("loop.sh"));
+    const QString script = LoopScript(inputs, outLoop, scriptFile);
+    if (script.isEmpty()) {
+        std::fprintf(stderr, "could not compose the ffmpeg command lines\n");
+        return 2;
+    }
+    QFile f(scriptFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(script.toUtf8()) < 0)
+        return 2;
+    f.close();
+
+    QStringList quelvoArgs{QStringLiteral("-AUTOCONVERT"),
+                           QStringLiteral("-AUTOCLOSE"),
+                           QStringLiteral("-SILENT=2"),
+                           QStringLiteral("-PROFILE=DEFAULT"),
+                           QStringLiteral("-OVERWRITE=OVERWRITE"),
+                           QStringLiteral("-OUTDIR=") + outQuelvo};
+    quelvoArgs += inputs;
+
+    std::vector<double> quelvoMs;
+    std::vector<double> loopMs;
+    for (int round = 0; round < rounds; ++round) {
+        if (!ResetFolder(outLoop) || !ResetFolder(outQuelvo) || !ResetFolder(settings))
+            return 2;
+        const double loop = RunTimed(QStringLiteral("/bin/sh"), {scriptFile});
+        const double q =
+            RunTimed(quelvo, quelvoArgs, {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
+        if (loop < 0 || q < 0)
+            return 2;
+        const int made = int(QDir(outQuelvo).entryList({QStringLiteral("*.mp3")}).size());
+        if (made != FileCount) {
+            std::fprintf(stderr, "quelvo made %d of %d outputs\n", made, FileCount);
+            return 2;
+        }
+        loopMs.push_back(loop);
+        quelvoMs.push_back(q);
+        std::printf("round %d: quelvo %.0f ms, shell loop %.0f ms, ratio %.3f\n", round + 1, q,
+                    loop, q / loop);
+    }
+
+    const double q = Median(quelvoMs);
+    const double loop = Median(loopMs);
+    const double ratio = q / loop;
+    std::printf("%d files of %d s to MP3: quelvo %.0f ms, shell loop %.0f ms (medians of %d)\n",
+                FileCount, Seconds, q, loop, rounds);
+    std::printf("ratio %.3f (limit %.2f): %s\n", ratio, Limit, ratio <= Limit ? "ok" : "TOO SLOW");
+    return ratio <= Limit ? 0 : 1;
+}
