@@ -292,10 +292,13 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
                 hook(line, isTick);
         },
         command.BareLineFeedEndsLine);
+    // Restarted also without a hook: the read wait is measured from it, and a clock left running
+    // would make every later wait zero, a busy loop for as long as the child runs.
     const auto tickIfDue = [&] {
-        if (hook && sinceHook.elapsed() >= TickMs) {
+        if (sinceHook.elapsed() >= TickMs) {
             sinceHook.restart();
-            hook(QString(), true);
+            if (hook)
+                hook(QString(), true);
         }
     };
 
