@@ -265,13 +265,22 @@ QString MyDocumentsFolder()
     return UserFolder(QStandardPaths::DocumentsLocation);
 }
 
-void PrepareControls(TMainControls &c, const QString &autoText)
+void LoadComboList(TOutputControls &out, const TListFileRecs &list)
+{
+    out.OutDirItems.clear();
+    for (const TListFileRec &entry : list)
+        if (entry.Active)
+            out.OutDirItems << entry.ItemValue;
+}
+
+void PrepareControls(TMainControls &c, const QString &autoText, const TListFileRecs &outDirList)
 {
     c.AudioTrackItems = {AudioTrackItem0(autoText)};
     c.Output.OutDirMode = odmSameAsInput;
     c.Output.OutputExists = opRename;
     if (c.Output.OutDir.isEmpty())
         c.Output.OutDir = DesktopFolder();
+    LoadComboList(c.Output, outDirList);
     c.Tags = TMetadataControls{};
     SetDefaultParams(c, autoText);
 }

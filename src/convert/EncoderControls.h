@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ListFileRec.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -128,9 +130,15 @@ QString MyMusicFolder();
 QString MyDocumentsFolder();
 
 // Start state of every list: default indexes, the audio-track list with item 0 only, the output
-// folder set to the Desktop unless a text is already there, the metadata controls at their start
-// values. Then the encoder defaults (SetDefaultParams).
-void PrepareControls(TMainControls &c, const QString &autoText = DefaultAutoText);
+// folder set to the Desktop unless a text is already there and its drop-down filled from the
+// output-folder list, the metadata controls at their start values. Then the encoder defaults
+// (SetDefaultParams).
+void PrepareControls(TMainControls &c, const QString &autoText = DefaultAutoText,
+                     const TListFileRecs &outDirList = {});
+
+// Fills the output-folder drop-down with the active entries of the list, in order; the folder
+// text stays as it was.
+void LoadComboList(TOutputControls &out, const TListFileRecs &list);
 
 // The encoder defaults: bit rate, sampling and channels "Auto", CBR, preset 3, volume 100, MP3,
 // first audio track, after conversion "Do nothing", both time offsets off and zero. Output folder,

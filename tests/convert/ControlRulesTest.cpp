@@ -185,8 +185,9 @@ TEST(EncoderControls, ListsAndDefaults)
 
     TMainControls c;
     c.Output.OutDir = "/kept";
-    PrepareControls(c);
+    PrepareControls(c, DefaultAutoText, {{true, "/a"}, {false, "/b"}, {true, "/c"}});
     EXPECT_EQ(c.Output.OutDir, "/kept"); // a text already there is put back
+    EXPECT_EQ(c.Output.OutDirItems, (QStringList{"/a", "/c"}));
     EXPECT_TRUE(c.Tags.AutoNumbering && c.Tags.AddEncoderInfo);
     EXPECT_EQ(c.AudioTrackItems, QStringList{"Auto (first audio track)"});
     TMainControls fresh;
