@@ -1,0 +1,572 @@
+// The unattended command line end to end: the real quelvo program converts media made by ffmpeg
+// during the test, and ffprobe checks what came out. Every run gets its own settings folder
+// (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
+#include "convert/EncoderControls.h"
+#include "profiles/Profiles.h"
+#include "support/Fixtures.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+struct TRun
+{
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+struct TProbe
+{
+    bool Ok = false;
+    QString Format;
+    QString Codec;
+    int SampleRate = 0;
+    int Channels = 0;
+    qint64 BitRate = 0;
+    double Duration = 0;
+    QJsonObject Tags;
+};
+
+TProbe Probe(const QString &file)
+{
+    TProbe p;
+    QProcess ffprobe;
+    ffprobe.start(Fixtures::FfprobePath(),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                   QStringLiteral("json"), QStringLiteral("-show_format"),
+                   QStringLiteral("-show_streams"), file});
+    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+        return p;
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    const QJsonObject format = root.value(QStringLiteral("format")).toObject();
+    p.Format = format.value(QStringLiteral("format_name")).toString();
+    p.Duration = format.value(QStringLiteral("duration")).toString().toDouble();
+    p.Tags = format.value(QStringLiteral("tags")).toObject();
+    for (const QJsonValue &v : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s.value(QStringLiteral("codec_type")).toString() != QLatin1String("audio"))
+            continue;
+        p.Codec = s.value(QStringLiteral("codec_name")).toString();
+        p.SampleRate = s.value(QStringLiteral("sample_rate")).toString().toInt();
+        p.Channels = s.value(QStringLiteral("channels")).toInt();
+        p.BitRate = s.value(QStringLiteral("bit_rate")).toString().toLongLong();
+        break;
+    }
+    p.Ok = !p.Codec.isEmpty();
+    return p;
+}
+
+QString TagValue(const TProbe &p, const char *name)
+{
+    for (auto it = p.Tags.begin(); it != p.Tags.end(); ++it)
+        if (it.key().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    return {};
+}
+
+QByteArray FileHash(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+bool WriteText(const QString &file, const QByteArray &text, bool executable = false)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        return false;
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return true;
+}
+
+class UnattendedRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        ASSERT_TRUE(QFileInfo::exists(QStringLiteral(QUELVO_TEST_BINARY)));
+        m_settings = Path("settings");
+        ASSERT_TRUE(QDir().mkpath(m_settings + QStringLiteral("/profiles")));
+        ASSERT_TRUE(QDir().mkpath(Path("in")));
+        m_out = Path("out");
+    }
+
+    QString Path(const QString &name) const { return m_tmp.filePath(name); }
+    QString Path(const char *name) const { return Path(QString::fromUtf8(name)); }
+    QString Out(const QString &name) const { return m_out + u'/' + name; }
+
+    // Copies a fixture into the input folder under a new name.
+    QString Input(const QString &fixture, const QString &name)
+    {
+        const QString file = Fixtures::CopyTo(fixture, Path("in"), name);
+        EXPECT_FALSE(file.isEmpty());
+        return file;
+    }
+
+    // A profile in the settings folder's profiles folder.
+    QString Profile(const QString &name, const TEncoderControls &c)
+    {
+        const QString file =
+            m_settings + QStringLiteral("/profiles/") + name + QStringLiteral(".ini");
+        EXPECT_TRUE(SaveProfile(file, c));
+        return file;
+    }
+
+    void SettingsIni(const QByteArray &mainKeys)
+    {
+        ASSERT_TRUE(WriteText(m_settings + QStringLiteral("/Quelvo.ini"),
+                              QByteArray("[MAIN]\r\n") + mainKeys));
+    }
+
+    // Runs quelvo -AUTOCONVERT -AUTOCLOSE with the arguments. while, when given, runs once the
+    // program has started and gets its process.
+    TRun Quelvo(const QStringList &args, const QStringList &env = {},
+                const std::function<void(QProcess &)> &whileRunning = {}, bool unattended = true)
+    {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
+        for (const QString &kv : env)
+            e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(m_tmp.path());
+        QStringList all;
+        if (unattended)
+            all << QStringLiteral("-AUTOCONVERT") << QStringLiteral("-AUTOCLOSE");
+        all << args;
+        p.start(QStringLiteral(QUELVO_TEST_BINARY), all);
+        TRun run;
+        if (!p.waitForStarted(10000))
+            return run;
+        if (whileRunning)
+            whileRunning(p);
+        if (!p.waitForFinished(180000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "quelvo did not end";
+            return run;
+        }
+        run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        run.Out = QString::fromUtf8(p.readAllStandardOutput());
+        run.Err = QString::fromUtf8(p.readAllStandardError());
+        return run;
+    }
+
+    QString OutDirArg() const { return QStringLiteral("-OUTDIR=") + m_out; }
+
+    QTemporaryDir m_tmp;
+    QString m_settings;
+    QString m_out;
+};
+
+// ------------------------------------------------------------------------------- formats
+
+struct TFormatCase
+{
+    const char *Name;
+    std::function<void(TEncoderControls &)> Setup;
+    const char *Ext;
+    std::function<void(const TProbe &)> Check;
+};
+
+TEST_F(UnattendedRunTest, EncoderSettingsFromProfilesShapeTheOutput)
+{
+    const std::vector<TFormatCase> cases = {
+        {"cbr",
+         [](TEncoderControls &c) {
+             c.OutputFormat = ofMp3;
+             c.BitrateMode = bmCbr;
+             c.AudioBitrate = QStringLiteral("64");
+         },
+         "mp3",
+         [](const TProbe &p) {
+             EXPECT_EQ(p.Codec, QStringLiteral("mp3"));
+             EXPECT_EQ(p.BitRate, 64000);
+         }},
+        {"abr",
+         [](TEncoderControls &c) {
+             c.OutputFormat = ofMp3;
+             c.BitrateMode = bmAbr;
+             c.AudioBitrate = QStringLiteral("96");
+         },
+         "mp3",
+         [](const TProbe &p) {
+             EXPECT_EQ(p.Codec, QStringLiteral("mp3"));
+             EXPECT_GT(p.BitRate, 40000);
+             EXPECT_LT(p.BitRate, 160000);
+         }},
+        {"preset",
+         [](TEncoderControls &c) {
+             c.OutputFormat = ofMp3;
+             c.BitrateMode = bmPreset;
+             c.Preset = 0; // "320 kbit/s CBR - Insane"
+         },
+         "mp3",
+         [](const TProbe &p) {
+             EXPECT_EQ(p.Codec, QStringLiteral("mp3"));
+             EXPECT_EQ(p.BitRate, 320000);
+         }},
+        {"wav",
+         [](TEncoderControls &c) {
+             c.OutputFormat = ofWav;
+             c.AudioSampling = QStringLiteral("22050");
+             c.AudioChannels = QStringLiteral("1 - Mono");
+         },
+         "wav",
+         [](const TProbe &p) {
+             EXPECT_EQ(p.Format, QStringLiteral("wav"));
+             EXPECT_EQ(p.SampleRate, 22050);
+             EXPECT_EQ(p.Channels, 1);
+         }},
+        {"range",
+         [](TEncoderControls &c) {
+             c.OutputFormat = ofMp3;
+             c.TimeStart = true;
+             c.TimeStartS = 1;
+             c.TimeEnd = true;
+             c.TimeEndS = 3;
+         },
+         "mp3",
+         [](const TProbe &p) {
+             EXPECT_EQ(p.Codec, QStringLiteral("mp3"));
+             EXPECT_NEAR(p.Duration, 2.0, 0.2);
+         }},
+    };
+    const QString fixture = Fixtures::FlvMp3();
+    ASSERT_FALSE(fixture.isEmpty());
+    for (const TFormatCase &fc : cases) {
+        SCOPED_TRACE(fc.Name);
+        TEncoderControls c;
+        fc.Setup(c);
+        Profile(QString::fromUtf8(fc.Name), c);
+        const QString in = Input(fixture, QString::fromUtf8(fc.Name) + QStringLiteral(".flv"));
+        const TRun run =
+            Quelvo({QStringLiteral("-PROFILE=") + QString::fromUtf8(fc.Name), OutDirArg(), in});
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        const TProbe p =
+            Probe(Out(QString::fromUtf8(fc.Name) + QLatin1Char('.') + QString::fromUtf8(fc.Ext)));
+        ASSERT_TRUE(p.Ok) << run.Err.toStdString();
+        fc.Check(p);
+    }
+}
+
+TEST_F(UnattendedRunTest, ExtractKeepsAacInM4aAndDecodesOtherCodecsToWav)
+{
+    TEncoderControls c;
+    c.OutputFormat = ofExtract;
+    Profile(QStringLiteral("extract"), c);
+
+    // Nellymoser, FLV's own speech codec, has no file type of its own.
+    const QString nelly = Path("in/speech.flv");
+    QProcess ffmpeg;
+    ffmpeg.start(Fixtures::FfmpegPath(),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=duration=3"), QStringLiteral("-c:a"),
+                  QStringLiteral("nellymoser"), QStringLiteral("-ar"), QStringLiteral("22050"),
+                  QStringLiteral("-ac"), QStringLiteral("1"), nelly});
+    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+
+    const QString aac = Input(Fixtures::FlvAac(), QStringLiteral("music.flv"));
+    const TRun run = Quelvo({QStringLiteral("-PROFILE=extract"), OutDirArg(), aac, nelly});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+
+    const TProbe m4a = Probe(Out(QStringLiteral("music.m4a")));
+    EXPECT_EQ(m4a.Codec, QStringLiteral("aac"));
+    const TProbe wav = Probe(Out(QStringLiteral("speech.WAV")));
+    EXPECT_TRUE(wav.Format.contains(QStringLiteral("wav"))) << run.Err.toStdString();
+    EXPECT_TRUE(wav.Codec.startsWith(QStringLiteral("pcm_")));
+}
+
+TEST_F(UnattendedRunTest, ChapterFileGivesOneOutputPerChapter)
+{
+    const QString in = Input(Fixtures::F4vChapters(), QStringLiteral("talk.f4v"));
+    const TRun run = Quelvo({QStringLiteral("-PROFILE=DEFAULT"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QStringList names = {QStringLiteral("talk - 01 - Intro.mp3"),
+                               QStringLiteral("talk - 02 - Middle Part.mp3"),
+                               QStringLiteral("talk - 03 - Finale.mp3")};
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const TProbe p = Probe(Out(name));
+        ASSERT_TRUE(p.Ok) << run.Err.toStdString();
+        EXPECT_NEAR(p.Duration, 3.0, 0.3);
+    }
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("talk.mp3"))));
+    EXPECT_EQ(QDir(m_out).entryList(QDir::Files).size(), 3);
+}
+
+// ------------------------------------------------------------------------------- naming
+
+TEST_F(UnattendedRunTest, ExistingOutputsAreRenamedOverwrittenOrSkipped)
+{
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("clip.flv"));
+    ASSERT_EQ(Quelvo({OutDirArg(), in}).Exit, 0);
+    const QString first = Out(QStringLiteral("clip.mp3"));
+    ASSERT_TRUE(QFileInfo::exists(first));
+
+    // Mark the existing output so that overwriting shows.
+    ASSERT_TRUE(WriteText(first, "not audio"));
+
+    TRun run = Quelvo({QStringLiteral("-OVERWRITE=SKIP"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Skipped"))) << run.Err.toStdString();
+    EXPECT_EQ(QFileInfo(first).size(), 9);
+
+    run = Quelvo({QStringLiteral("-OVERWRITE=rename"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("OK - Renamed")));
+    EXPECT_TRUE(Probe(Out(QStringLiteral("clip_001.mp3"))).Ok);
+    EXPECT_EQ(QFileInfo(first).size(), 9);
+
+    run = Quelvo({QStringLiteral("-overwrite=1"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("OK - Overwritten")));
+    EXPECT_TRUE(Probe(first).Ok);
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("clip_002.mp3"))));
+}
+
+TEST_F(UnattendedRunTest, OutFileNamesEveryOutputAndNeverTheInput)
+{
+    const QString a = Input(Fixtures::FlvMp3(), QStringLiteral("a.flv"));
+    QDir().mkpath(Path("in/sub"));
+    const QString b = Fixtures::CopyTo(Fixtures::FlvMp3(), Path("in/sub"), QStringLiteral("b.flv"));
+
+    // Without a folder the name goes into each input's folder.
+    TRun run = Quelvo({QStringLiteral("-OUTFILE=\"all.mp3\""), a, b});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(Probe(Path("in/all.mp3")).Ok);
+    EXPECT_TRUE(Probe(Path("in/sub/all.mp3")).Ok);
+
+    // With -OUTDIR= both go there; the second is renamed.
+    run = Quelvo({QStringLiteral("-OUTFILE=all.mp3"), OutDirArg(), a, b});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(Probe(Out(QStringLiteral("all.mp3"))).Ok);
+    EXPECT_TRUE(Probe(Out(QStringLiteral("all_001.mp3"))).Ok);
+
+    // An output file named like the input, overwriting asked for: the input stays as it was.
+    const QByteArray before = FileHash(a);
+    run = Quelvo({QStringLiteral("-OUTFILE=a.flv"), QStringLiteral("-OVERWRITE=OVERWRITE"), a});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(FileHash(a), before);
+    EXPECT_TRUE(Probe(Path("in/a_001.flv")).Ok);
+}
+
+// ------------------------------------------------------------------------------- tags, dates
+
+TEST_F(UnattendedRunTest, TagsAreCopiedAndFileDatesKept)
+{
+    SettingsIni("KeepFileDates=1\r\n");
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("tagged.flv"));
+    // A modification time with nanoseconds. Reading the input (its analysis, ffmpeg) moves its
+    // access time, so the output gets the access time the input had just before ffmpeg ran.
+    const qint64 before = QDateTime::currentSecsSinceEpoch() - 1;
+    const struct timespec times[2] = {{before - 3600, 123456789}, {1200000000, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(in).constData(), times, 0), 0);
+
+    const TRun run = Quelvo({OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QString out = Out(QStringLiteral("tagged.mp3"));
+
+    // Before anything reads the output (reading moves its access time).
+    struct stat st
+    {};
+    ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+    // Set after ffmpeg and the tag step had read and written the output: earlier than the
+    // output's last change, and not before the run.
+    EXPECT_GE(st.st_atim.tv_sec, before - 3600);
+    EXPECT_TRUE(st.st_atim.tv_sec < st.st_ctim.tv_sec || (st.st_atim.tv_sec == st.st_ctim.tv_sec &&
+                                                          st.st_atim.tv_nsec < st.st_ctim.tv_nsec));
+
+    const TProbe p = Probe(out);
+    ASSERT_TRUE(p.Ok);
+    EXPECT_EQ(TagValue(p, "title"), QString::fromUtf8(Fixtures::TagTitle));
+    EXPECT_EQ(TagValue(p, "artist"), QString::fromUtf8(Fixtures::TagArtist));
+}
+
+// ------------------------------------------------------------------------------- failures
+
+TEST_F(UnattendedRunTest, AFailingFileInTheMiddleIsLoggedAndTheRunGoesOn)
+{
+    const QString a = Input(Fixtures::FlvMp3(), QStringLiteral("one.flv"));
+    const QString b = Input(Fixtures::Corrupt(), QStringLiteral("two.flv"));
+    const QString c = Input(Fixtures::FlvMp3(), QStringLiteral("three.flv"));
+    const TRun run = Quelvo({OutDirArg(), a, b, c});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(Probe(Out(QStringLiteral("one.mp3"))).Ok);
+    EXPECT_TRUE(Probe(Out(QStringLiteral("three.mp3"))).Ok);
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("two.mp3"))));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Errors (1)"))) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error # 1")));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("File no 2 \"") + b + u'"'));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("ExitCode: ")));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error (")));
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("ffmpeg version")));
+
+    // -SILENT=2: the same outcome without a word.
+    const TRun quiet = Quelvo(
+        {QStringLiteral("-SILENT=2"), QStringLiteral("-OVERWRITE=SKIP"), OutDirArg(), a, b, c});
+    EXPECT_EQ(quiet.Exit, 1);
+    EXPECT_TRUE(quiet.Err.isEmpty()) << quiet.Err.toStdString();
+}
+
+TEST_F(UnattendedRunTest, RunsThatCannotStartEndWithStatusTwo)
+{
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("x.flv"));
+
+    // No ffmpeg anywhere: not on PATH, not below the program.
+    TRun run = Quelvo({OutDirArg(), in}, {QStringLiteral("PATH=") + Path("nothing-here")});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Could not find FFmpeg"))) << run.Err.toStdString();
+
+    // An output folder below a file cannot be made.
+    ASSERT_TRUE(WriteText(Path("afile"), "x"));
+    run = Quelvo({QStringLiteral("-OUTDIR=") + Path("afile/sub"), in});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Couldn't create directory")))
+        << run.Err.toStdString();
+    run = Quelvo({QStringLiteral("-SILENT=2"), QStringLiteral("-OUTDIR=") + Path("afile/sub"), in});
+    EXPECT_EQ(run.Exit, 2);
+
+    // Nothing to convert: a folder, a missing file and an unknown switch add nothing.
+    run = Quelvo({Path("in"), Path("missing.flv"), QStringLiteral("-OVERWRITE=YES")});
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("nothing to convert")));
+}
+
+TEST_F(UnattendedRunTest, DamagedVanishedAndUnwritableRowsFailAlone)
+{
+    const QString good = Input(Fixtures::FlvMp3(), QStringLiteral("good.flv"));
+    const QString empty = Input(Fixtures::ZeroByte(), QStringLiteral("empty.flv"));
+
+    // An output that cannot be written: the device that is always full.
+    TRun run = Quelvo({QStringLiteral("-OUTFILE=/dev/full"), QStringLiteral("-OVERWRITE=1"), good});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Error ("))) << run.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/dev/full")));
+
+    // An empty input fails; the good one after it still converts.
+    run = Quelvo({OutDirArg(), empty, good});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(Probe(Out(QStringLiteral("good.mp3"))).Ok);
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("empty.mp3"))));
+    EXPECT_TRUE(QFileInfo::exists(empty));
+}
+
+TEST_F(UnattendedRunTest, NamesWithShellCharactersConvertAndRunNothingElse)
+{
+    const QStringList names = {QStringLiteral("say \"hi\" $HOME `touch pwned1`.flv"),
+                               QStringLiteral("a; touch pwned2 & b.flv"),
+                               QStringLiteral("line\nbreak 'quote'.flv")};
+    QStringList inputs;
+    for (const QString &name : names)
+        inputs << Input(Fixtures::FlvMp3(), name);
+    TRun run = Quelvo(QStringList{OutDirArg()} + inputs);
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(
+            Probe(Out(QString(name).replace(QStringLiteral(".flv"), QStringLiteral(".mp3")))).Ok);
+    }
+    for (const QString &dir : {m_tmp.path(), Path("in"), m_out, QDir::currentPath()}) {
+        EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/pwned1")));
+        EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/pwned2")));
+    }
+}
+
+// ------------------------------------------------------------------------------- abort
+
+// An ffmpeg that reads its input at its real speed, so a run lasts long enough to abort.
+// With ignoreQuit it also ignores the "q" on its input and has to be killed.
+QString SlowFFmpeg(const QString &folder, bool ignoreQuit)
+{
+    const QString file =
+        folder + (ignoreQuit ? QStringLiteral("/stubborn-ffmpeg") : QStringLiteral("/slow-ffmpeg"));
+    const QByteArray script = "#!/bin/sh\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' " +
+                              (ignoreQuit ? "-nostdin " : "") + "-re \"$@\"\n";
+    EXPECT_TRUE(WriteText(file, script, true));
+    return file;
+}
+
+TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
+{
+    const QString longClip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(longClip.isEmpty());
+    for (const bool ignoreQuit : {false, true}) {
+        SCOPED_TRACE(ignoreQuit ? "ffmpeg killed" : "ffmpeg stops on q");
+        QDir(m_out).removeRecursively();
+        const QString ffmpeg = SlowFFmpeg(m_tmp.path(), ignoreQuit);
+        const QString a = Input(longClip, QStringLiteral("first.flv"));
+        const QString b = Input(longClip, QStringLiteral("second.flv"));
+        const QString first = Out(QStringLiteral("first.mp3"));
+        QElapsedTimer took;
+        took.start();
+        const TRun run =
+            Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
+                // The first file takes 20 s at the slowed speed.
+                QThread::msleep(3000);
+                ::kill(pid_t(p.processId()), SIGINT);
+            });
+        EXPECT_LT(took.elapsed(), 12000);
+        EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Aborted"))) << run.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("second.mp3"))));
+        if (!ignoreQuit) {
+            // ffmpeg closed the file properly: a short but valid MP3.
+            const TProbe p = Probe(first);
+            EXPECT_TRUE(p.Ok);
+            EXPECT_LT(p.Duration, 10.0);
+        }
+    }
+}
+
+// ------------------------------------------------------------------------------- entry
+
+TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
+{
+    TRun run = Quelvo({QStringLiteral("--version")}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo 1.3  [")));
+
+    run = Quelvo({QStringLiteral("--help")}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 0);
+    for (const char *sw : {"-AUTOCONVERT", "-AUTOCLOSE",
+                           "-PROFILE=", "-OUTDIR=", "-OUTFILE=", "-OVERWRITE=", "-SILENT",
+                           "-FFMPEG=", "-FFPLAY=", "-MEDIAINFO=", "-TOOLS="})
+        EXPECT_TRUE(run.Out.contains(QLatin1String(sw))) << sw;
+
+    // Converting without closing needs the main window.
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("w.flv"));
+    run = Quelvo({QStringLiteral("-AUTOCONVERT"), OutDirArg(), in}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("not built yet")));
+    EXPECT_FALSE(QFileInfo::exists(m_out));
+}
+
+} // namespace
