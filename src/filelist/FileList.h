@@ -149,7 +149,7 @@ private:
     void AddRowToSums(const TRow &row, TFooterSums &sums) const;
     void EnsureSums() const;
     int AppendRow(TRow row);
-    void AppendFileRows(const TFileRowsData &data, bool checked);
+    void AppendFileRows(const TFileRowsData &data);
     void SetAllChecked(bool checked);
     void SetCheckedRows(const QList<int> &rows, bool checked);
     void EmitRowsChanged(int firstRow, int lastRow, int column);

@@ -5,7 +5,7 @@
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
-#include "tags/Tags.h"
+#include "tags/TagWriting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,19 +60,19 @@ QString GroupedNonNegative(qint64 value)
     return GroupDigits(std::max<qint64>(value, 0), QLatin1Char(' '));
 }
 
+// TagLib's reading only: the container-metadata fallback would start ffprobe for every FLV file.
 TListTagValues ReadListTags(const QString &fileName)
 {
+    TTagRec rec;
+    ReadFileTags(fileName, rec);
     TListTagValues tags;
-    TTags file;
-    if (!QFileInfo::exists(fileName) || !file.LoadFromFile(fileName))
-        return tags;
-    tags.Artist = file.GetTag(TagField::Artist);
-    tags.Album = file.GetTag(TagField::Album);
-    tags.Title = file.GetTag(TagField::Title);
-    tags.Year = file.GetTag(TagField::Year);
-    tags.Genre = file.GetTag(TagField::Genre);
-    tags.TrackNo = file.GetTag(TagField::TrackNumber);
-    tags.TrackCount = file.GetTag(TagField::TotalTracks);
+    tags.Artist = rec.Artist;
+    tags.Album = rec.Album;
+    tags.Title = rec.Title;
+    tags.Year = rec.Year;
+    tags.Genre = rec.Genre;
+    tags.TrackNo = rec.TrackNo;
+    tags.TrackCount = rec.TrackCount;
     return tags;
 }
 
@@ -295,9 +295,8 @@ bool TFileList::PrepareAdd(const QString &fileName, QString &fullPath) const
     return QFileInfo(fullPath).isFile();
 }
 
-void TFileList::AppendFileRows(const TFileRowsData &data, bool checked)
+void TFileList::AppendFileRows(const TFileRowsData &data)
 {
-    Q_UNUSED(checked);
     // Checked again here: the event loop may have let another add list the file meanwhile.
     if (IsFileOnList(data.FullPath))
         return;
@@ -318,7 +317,7 @@ void TFileList::AddToList(const QString &fileName, bool checked)
     QString fullPath;
     if (!PrepareAdd(fileName, fullPath))
         return;
-    AppendFileRows(AnalyseFileForList(fullPath, checked, *m_settings, m_texts), checked);
+    AppendFileRows(AnalyseFileForList(fullPath, checked, *m_settings, m_texts));
     CalcFooter();
     Q_EMIT ListChanged();
 }
@@ -480,13 +479,12 @@ int TFileList::AddFilesToList(const QStringList &fileNames, bool checked, const 
             std::optional<TFileRowsData> data = batch->Take(i, hooks.ProcessMessages);
             if (!data)
                 break;
-            AppendFileRows(*data, checked);
+            AppendFileRows(*data);
         } else {
-            QString fullPath;
             // Re-tested: the file may have gone, or been listed through the event loop.
             if (!QFileInfo(paths[i]).isFile())
                 continue;
-            AppendFileRows(AnalyseFileForList(paths[i], checked, *m_settings, m_texts), checked);
+            AppendFileRows(AnalyseFileForList(paths[i], checked, *m_settings, m_texts));
         }
         if (int(m_rows.size()) != before) {
             ++added;

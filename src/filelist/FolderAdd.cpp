@@ -43,6 +43,29 @@ bool IsListFile(const QString &path)
 
 } // namespace
 
+int AddChosenFiles(TFileList &list, const QStringList &files, const TAddHooks &hooks)
+{
+    list.SetAbortAdding(false);
+    if (files.isEmpty())
+        return 0;
+    if (hooks.SetDialogsInitialDir)
+        hooks.SetDialogsInitialDir(QFileInfo(files.first()).absolutePath());
+    const int added = list.AddFilesToList(files, true, hooks);
+    list.CalcFooter();
+    return added;
+}
+
+bool LoadFileListAction(TFileList &list, const QString &listFile, const TAddHooks &hooks)
+{
+    list.SetAbortAdding(false);
+    if (hooks.SetDialogsInitialDir)
+        hooks.SetDialogsInitialDir(QFileInfo(listFile).absolutePath());
+    const bool ok = LoadFileList(list, listFile, hooks);
+    list.CalcFooter();
+    Q_EMIT list.ListChanged();
+    return ok;
+}
+
 int AddFolderToList(TFileList &list, const QString &folder, const TAddHooks &hooks)
 {
     list.SetAbortAdding(false);

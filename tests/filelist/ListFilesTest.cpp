@@ -134,6 +134,27 @@ TEST_F(DroppedItems, FolderAndListFileTogether)
     EXPECT_EQ(initialDirs.last(), Path(QStringLiteral("drop")));
 }
 
+TEST_F(DroppedItems, ActionsClearAStaleAbortFlag)
+{
+    const QString a = Make(QStringLiteral("chosen/b.flv"));
+    const QString b = Make(QStringLiteral("chosen/a.flv"));
+    const QString listed = Make(QStringLiteral("listed/c.flv"));
+    const QString lst = Make(QStringLiteral("lists/saved.lst"), listed.toUtf8());
+    QStringList initialDirs;
+    TAddHooks hooks;
+    hooks.SetDialogsInitialDir = [&](const QString &dir) { initialDirs << dir; };
+
+    list.SetAbortAdding(true);
+    EXPECT_EQ(AddChosenFiles(list, {a, b}, hooks), 2);
+    list.SetAbortAdding(true);
+    EXPECT_TRUE(LoadFileListAction(list, lst, hooks));
+    EXPECT_FALSE(LoadFileListAction(list, Path(QStringLiteral("lists/none.lst")), hooks));
+    EXPECT_EQ(FullNames(list), QStringList({a, b, listed}));
+    EXPECT_EQ(initialDirs.mid(0, 2),
+              QStringList({Path(QStringLiteral("chosen")), Path(QStringLiteral("lists"))}));
+    EXPECT_EQ(list.FooterText(colNo), QStringLiteral("3"));
+}
+
 TEST_F(DroppedItems, FoldersIgnoredWhenSwitchedOff)
 {
     Make(QStringLiteral("dir/one.flv"));
