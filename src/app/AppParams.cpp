@@ -39,7 +39,7 @@ QString joinPath(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-struct TToolSpec
+struct TToolLocation
 {
     QString ToolsSubPath; // below ToolsDir
     QString VerTool;      // tool name of the tool-version file
@@ -47,7 +47,7 @@ struct TToolSpec
     QString PathName; // looked up on PATH; empty for the library
 };
 
-QString resolveTool(QString &field, const TAppParams &params, const TToolSpec &spec)
+QString resolveTool(QString &field, const TAppParams &params, const TToolLocation &tool)
 {
     QString result;
     // 1. A configured path survives as long as the file is there.
@@ -58,7 +58,7 @@ QString resolveTool(QString &field, const TAppParams &params, const TToolSpec &s
     }
     // 2. The portable layout below the program.
     if (result.isEmpty()) {
-        const QString underTools = params.ToolsDir + spec.ToolsSubPath;
+        const QString underTools = params.ToolsDir + tool.ToolsSubPath;
         if (isFile(underTools))
             result = underTools;
     }
@@ -67,14 +67,14 @@ QString resolveTool(QString &field, const TAppParams &params, const TToolSpec &s
         const QString programDir =
             params.ProgramDir.isEmpty() ? ProgramFolder() : params.ProgramDir;
         const QString found =
-            FindToolByVerFile(programDir, spec.VerTool, BuildBits(), spec.Version);
+            FindToolByVerFile(programDir, tool.VerTool, BuildBits(), tool.Version);
         if (isFile(found))
             result = found;
     }
     // 4. The system's installation.
     if (result.isEmpty()) {
-        result = spec.PathName.isEmpty() ? FindSystemMediaInfoLib()
-                                         : QStandardPaths::findExecutable(spec.PathName);
+        result = tool.PathName.isEmpty() ? FindSystemMediaInfoLib()
+                                         : QStandardPaths::findExecutable(tool.PathName);
     }
     field = result;
     return result;

@@ -92,15 +92,17 @@ struct TVideoFileInfo
     QString Format;
     QString FormatInfo;
     qint32 OverallBitrate = 0; // kbit/s
-    std::array<TSTreamInfoStr, MaxStreamLines> StreamsStr{};
-    std::array<TVideoStreamInfo, MaxVideoStreams> VideoStreams{};
-    std::array<TAudioStreamInfo, MaxAudioStreams> AudioStreams{};
+    // The arrays are default-initialised on purpose: "{}" here makes the compiler expand every
+    // element's initialisation inline, which takes many minutes for each file that creates one.
+    std::array<TSTreamInfoStr, MaxStreamLines> StreamsStr;
+    std::array<TVideoStreamInfo, MaxVideoStreams> VideoStreams;
+    std::array<TAudioStreamInfo, MaxAudioStreams> AudioStreams;
     quint8 NumberOfAudioStreams = 0; // as found; may exceed the entries described
     quint8 NumberOfVideoStreams = 0;
     quint16 NumberOfDataStreams = 0; // all streams but the general one (MediaInfo)
     QString EncodedApplication;
     bool MenuExists = false; // MediaInfo saw a menu stream: the file carries chapters
-    std::array<TMediaChapter, MaxChapters> Chapters{}; // the first entry not Exists ends the list
+    std::array<TMediaChapter, MaxChapters> Chapters; // the first entry not Exists ends the list
     qint32 ChapterCount = 0;
     QString MediaInfoFull; // MediaInfo's full text report
 };
