@@ -29,14 +29,16 @@ TAdtsFile::TAdtsFile(FileName file) : TagLib::File(file)
     locateTags();
     if (!isValid())
         return;
+    if (!IsAdtsStream(*this, m_id3v2Size)) {
+        setValid(false);
+        return;
+    }
     if (m_id3v2Size > 0)
         m_id3v2 = std::make_unique<ID3v2::Tag>(this, 0);
     if (m_apeLocation >= 0)
         m_ape = std::make_unique<APE::Tag>(this, m_apeLocation + m_apeSize - APE::Footer::size());
     if (m_id3v1Location >= 0)
         m_id3v1 = std::make_unique<ID3v1::Tag>(this, m_id3v1Location);
-    if (!IsAdtsStream(*this, m_id3v2Size))
-        setValid(false);
 }
 
 TAdtsFile::~TAdtsFile() = default;

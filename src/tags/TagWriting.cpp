@@ -49,15 +49,20 @@ void TagsFromRec(const TTagRec &rec, TTags &tags)
             tags.SetTag(name, rec.*field);
 }
 
-// The source's tags: TagLib's reading, or the container metadata when TagLib cannot read it.
+// The source's tags: TagLib's reading, or the container metadata when TagLib cannot read the
+// file or finds nothing in it (TagLib may take an FLV with MP3 audio for a bare MP3 stream).
 TTags LoadSourceTags(const QString &fileName, const QString &ffprobePath)
 {
     TTags tags;
-    if (tags.LoadFromFile(fileName) || ffprobePath.isEmpty())
+    if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) || ffprobePath.isEmpty())
         return tags;
     TTagRec rec;
-    if (ReadContainerTags(ffprobePath, fileName, rec))
-        TagsFromRec(rec, tags);
+    if (ReadContainerTags(ffprobePath, fileName, rec)) {
+        TTags container;
+        TagsFromRec(rec, container);
+        if (!container.IsEmpty())
+            return container;
+    }
     return tags;
 }
 

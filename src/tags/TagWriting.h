@@ -44,7 +44,8 @@ bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTag
 // ---------------------------------------------------------------- file operations
 
 // Fills the record from the file's tags (all fields empty when it has none). A file TagLib cannot
-// read gets its container metadata through ffprobe instead, when ffprobePath is given.
+// read, or where it finds no tag, gets its container metadata through ffprobe instead, when
+// ffprobePath is given (FLV, Matroska, ...).
 void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobePath = {});
 
 // Copies the source's tags into the destination as the given kind; the source's container
