@@ -353,6 +353,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, TagWritingMp3,
                              return std::string(info.param.name);
                          });
 
+TEST(TagWriting, ContainerSourcesAreCopiedIntoABareOutput)
+{
+    // Outputs made without ffmpeg's own copy of the metadata: whatever tag they end with came
+    // from the source through the tag step.
+    QTemporaryDir dir;
+    const QString mkv = dir.filePath(QStringLiteral("tagged.mkv"));
+    QStringList mkvArgs = CopyAudioArgs();
+    for (const char *key : {"title", "artist", "album", "date", "genre", "comment"})
+        mkvArgs << QStringLiteral("-metadata")
+                << QLatin1String(key) + QStringLiteral("=") +
+                       Probe(ProbeTags(Fixtures::FlvMp3()), key);
+    ASSERT_EQ(Convert(Fixtures::FlvMp3(), mkvArgs, mkv), QString());
+    const QStringList bare{QStringLiteral("-map_metadata"), QStringLiteral("-1")};
+
+    for (const QString &source : {Fixtures::FlvMp3(), mkv}) {
+        TTagRec read;
+        ReadFileTags(source, read, Fixtures::FfprobePath());
+        EXPECT_EQ(read, FixtureRec()) << source.toStdString();
+
+        const QString out = dir.filePath(QStringLiteral("bare.mp3"));
+        ASSERT_EQ(Convert(source, Mp3Args() + bare, out), QString());
+        ASSERT_EQ(Probe(ProbeTags(out), "title"), QString());
+        TMetadataControls panel; // "Copy from source"
+        WriteOutputTags(panel, source, out, FileRow(0, 1), RunValues());
+        TTagRec rec;
+        ReadFileTags(out, rec);
+        EXPECT_EQ(WithoutSettings(rec), FixtureRec()) << source.toStdString();
+        const QJsonObject probe = ProbeTags(out);
+        EXPECT_EQ(Probe(probe, "title"), QString::fromUtf8(Fixtures::TagTitle));
+        EXPECT_EQ(Probe(probe, "artist"), QString::fromUtf8(Fixtures::TagArtist));
+        EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v2, ttID3v1}));
+    }
+}
+
 TEST(TagWriting, CustomWithoutEncoderInfoEmptiesTheEncoderFields)
 {
     QTemporaryDir dir;
