@@ -82,8 +82,9 @@ TEST_P(TagsFormats, AutomaticKindHoldsTheFieldsAndFFprobeSeesThem)
     EXPECT_EQ(Probe(probe, "artist"), QStringLiteral("Ärtist Ω"));
     EXPECT_EQ(Probe(probe, "album"), QStringLiteral("Album"));
     EXPECT_EQ(Probe(probe, "genre"), QStringLiteral("Jazz"));
-    if (c.probeSettingsKey)
+    if (c.probeSettingsKey) {
         EXPECT_EQ(Probe(probe, c.probeSettingsKey), QStringLiteral("-c:a libmp3lame -b:a 128k"));
+    }
 
     // Removing every kind leaves no tag behind.
     EXPECT_EQ(RemoveTagsFromFile(out, ttAutomatic), trOk);
