@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -68,23 +70,41 @@ QString LoopScript(const QStringList &inputs, const QString &outDir, const QStri
     return lines.join(u'\n') + u'\n';
 }
 
-double RunTimed(const QString &program, const QStringList &args, const QStringList &env = {})
+// CPU time of the waited-for children (and theirs), so the work of both sides can be compared
+// apart from the load of the machine.
+double ChildrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+struct TTimed
+{
+    double WallMs = -1;
+    double CpuMs = 0;
+};
+
+TTimed RunTimed(const QString &program, const QStringList &args, const QStringList &env = {})
 {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const QString &kv : env)
         e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
     p.setProcessEnvironment(e);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Neither side prints: quelvo reads ffmpeg's output itself, the loop's goes nowhere.
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const double cpuBefore = ChildrenCpuMs();
     QElapsedTimer t;
     t.start();
     p.start(program, args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(program), p.exitCode());
-        return -1;
+        return {};
     }
-    return t.nsecsElapsed() / 1e6;
+    return {t.nsecsElapsed() / 1e6, ChildrenCpuMs() - cpuBefore};
 }
 
 } // namespace
@@ -136,20 +156,21 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         if (!ResetFolder(outLoop) || !ResetFolder(outQuelvo) || !ResetFolder(settings))
             return 2;
-        const double loop = RunTimed(QStringLiteral("/bin/sh"), {scriptFile});
-        const double q =
+        const TTimed loop = RunTimed(QStringLiteral("/bin/sh"), {scriptFile});
+        const TTimed q =
             RunTimed(quelvo, quelvoArgs, {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
-        if (loop < 0 || q < 0)
+        if (loop.WallMs < 0 || q.WallMs < 0)
             return 2;
         const int made = int(QDir(outQuelvo).entryList({QStringLiteral("*.mp3")}).size());
         if (made != FileCount) {
             std::fprintf(stderr, "quelvo made %d of %d outputs\n", made, FileCount);
             return 2;
         }
-        loopMs.push_back(loop);
-        quelvoMs.push_back(q);
-        std::printf("round %d: quelvo %.0f ms, shell loop %.0f ms, ratio %.3f\n", round + 1, q,
-                    loop, q / loop);
+        loopMs.push_back(loop.WallMs);
+        quelvoMs.push_back(q.WallMs);
+        std::printf("round %d: quelvo %.0f ms (cpu %.0f ms), shell loop %.0f ms (cpu %.0f ms), "
+                    "ratio %.3f\n",
+                    round + 1, q.WallMs, q.CpuMs, loop.WallMs, loop.CpuMs, q.WallMs / loop.WallMs);
     }
 
     const double q = Median(quelvoMs);

@@ -242,6 +242,11 @@ TConversionResult TConversionDriver::actConvertExecute()
 
 TConversionResult TConversionDriver::SaveBatchScript(const QString &fileName)
 {
+    if (m_state.ConversionRunning) {
+        TConversionResult busy;
+        busy.End = TRunEnd::Busy;
+        return busy;
+    }
     m_batchFileName = fileName;
     m_batchExport = true;
     const TScopeExit reset([this] { m_batchExport = false; });
