@@ -10,7 +10,7 @@
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
 #include "support/Fixtures.h"
-#include "tags/Tags.h"
+#include "tags/TagWriting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +25,10 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,6 +51,19 @@ QStringList MakeCopies(const QString &folder, int count, bool hardLinks)
         paths << target;
     }
     return paths;
+}
+
+// Processor time of this process and its finished children (ffmpeg, ffprobe), in seconds.
+double CpuSeconds()
+{
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
 }
 
 double Rate(int files, qint64 ns)
@@ -95,35 +112,44 @@ double AnalysisLoop(const QString &libraryPath, const QStringList &paths)
     return Rate(int(paths.size()), timer.nsecsElapsed());
 }
 
-// Where the time of a quick add goes, one thread: milliseconds per file for each step.
+// Where the time of a quick add goes, one thread, the steps taken in turns per file so that a
+// changing machine load hits them alike: milliseconds per file.
 void QuickAddBreakdown(const TFileListAddSettings &settings, const QStringList &paths)
 {
-    QElapsedTimer timer;
-    const auto perFile = [&](const std::function<void(const QString &)> &step) {
-        timer.start();
-        for (const QString &path : paths)
-            step(path);
-        return timer.nsecsElapsed() / 1e6 / double(paths.size());
-    };
     auto info = std::make_unique<TVideoFileInfo>();
-    const double record = perFile([&](const QString &) {
-        auto fresh = std::make_unique<TVideoFileInfo>();
-        ClearVideoFileInfo(*fresh);
-    });
-    const double mediaInfo = perFile([&](const QString &path) {
+    const TFileListTexts texts;
+    QElapsedTimer timer;
+    qint64 mediaInfoNs = 0, tagsNs = 0, wholeNs = 0;
+    for (const QString &path : paths) {
+        timer.start();
         ClearVideoFileInfo(*info);
         GetFileInfoMediaInfo(path, settings.MediaInfoDll, *info);
-    });
-    const double tags = perFile([](const QString &path) {
-        TTags t;
-        t.LoadFromFile(path);
-    });
-    const TFileListTexts texts;
-    const double whole =
-        perFile([&](const QString &path) { AnalyseFileForList(path, true, settings, texts); });
-    std::printf("  one quick add, ms per file: record %.3f, MediaInfo %.3f, tags %.3f; all steps "
-                "%.3f\n",
-                record, mediaInfo, tags, whole);
+        mediaInfoNs += timer.nsecsElapsed();
+        timer.start();
+        TTagRec tags;
+        ReadFileTags(path, tags);
+        tagsNs += timer.nsecsElapsed();
+        timer.start();
+        AnalyseFileForList(path, true, settings, texts);
+        wholeNs += timer.nsecsElapsed();
+    }
+    const double n = double(paths.size()) * 1e6;
+    std::printf(
+        "  one quick add, ms per file: MediaInfo analysis %.3f, tag reading %.3f; the whole "
+        "analysis of a row %.3f\n",
+        mediaInfoNs / n, tagsNs / n, wholeNs / n);
+}
+
+// The same loop split over two threads: how far the library itself scales.
+double AnalysisLoopTwoThreads(const QString &libraryPath, const QStringList &paths)
+{
+    const qsizetype half = paths.size() / 2;
+    QElapsedTimer timer;
+    timer.start();
+    std::thread other([&] { AnalysisLoop(libraryPath, paths.mid(half)); });
+    AnalysisLoop(libraryPath, paths.mid(0, half));
+    other.join();
+    return Rate(int(paths.size()), timer.nsecsElapsed());
 }
 
 double AddAll(const TFileListAddSettings &settings, const QStringList &paths, int *rows)
@@ -200,37 +226,56 @@ int main(int argc, char **argv)
     settings.FileAnalysis = faQuick;
     QuickAddBreakdown(settings, copies.mid(0, 300));
 
-    // The machine may be shared: each measurement is taken in turns, best of three.
-    const int rounds = 3;
-    double raw = 0, loop = 0, quick = 0, full = 0;
-    int rows = 0;
-    for (int round = 0; round < rounds; ++round) {
-        raw = std::max(raw, RawMediaInfoLoop(mediaInfo, copies));
-        loop = std::max(loop, AnalysisLoop(mediaInfo, copies));
-        settings.WorkerThreads = 0;
-        settings.FileAnalysis = faQuick;
-        quick = std::max(quick, AddAll(settings, copies, &rows));
-        settings.FileAnalysis = faFull;
-        full = std::max(full, AddAll(settings, copies, &rows));
-    }
-    settings.WorkerThreads = 1;
-    settings.FileAnalysis = faQuick;
-    const double quickOne = AddAll(settings, copies, &rows);
-    settings.FileAnalysis = faFull;
-    const double fullOne = AddAll(settings, copies, &rows);
-
-    const auto line = [&](const char *what, double rate) {
-        std::printf("  %-52s %8.1f files/s   ratio to the MediaInfo loop %.2f\n", what, rate,
-                    loop > 0 ? rate / loop : 0);
+    // The machine may be shared: all variants take turns, each keeps its best of five runs.
+    struct Variant
+    {
+        const char *name;
+        std::function<double()> run;
+        double best = 0;
+        double cpuMs = 0; // processor time per file of the best run (threads and children)
     };
-    std::printf("Best of %d runs each:\n", rounds);
-    line("MediaInfo library loop, open and close only", raw);
-    line("MediaInfo analysis loop (GetFileInfoMediaInfo)", loop);
-    line("add, quick mode, worker pool", quick);
-    line("add, full mode, worker pool", full);
-    std::printf("One run each:\n");
-    line("add, quick mode, one worker", quickOne);
-    line("add, full mode, one worker", fullOne);
+    int rows = 0;
+    const auto addWith = [&](TFileAnalysis mode, int threads) {
+        return [&, mode, threads] {
+            TFileListAddSettings s = settings;
+            s.FileAnalysis = mode;
+            s.WorkerThreads = threads;
+            const double rate = AddAll(s, copies, &rows);
+            if (rows != copies.size())
+                std::fprintf(stderr, "only %d of %d files were added\n", rows, int(copies.size()));
+            return rate;
+        };
+    };
+    std::vector<Variant> variants{
+        {"MediaInfo library loop, open and close only",
+         [&] { return RawMediaInfoLoop(mediaInfo, copies); }},
+        {"MediaInfo analysis loop (GetFileInfoMediaInfo)",
+         [&] { return AnalysisLoop(mediaInfo, copies); }},
+        {"MediaInfo analysis loop, two threads",
+         [&] { return AnalysisLoopTwoThreads(mediaInfo, copies); }},
+        {"add, quick mode, worker pool", addWith(faQuick, 0)},
+        {"add, quick mode, one worker", addWith(faQuick, 1)},
+        {"add, full mode, worker pool", addWith(faFull, 0)},
+        {"add, full mode, one worker", addWith(faFull, 1)},
+    };
+    const int rounds = 5;
+    for (int round = 0; round < rounds; ++round) {
+        for (Variant &v : variants) {
+            const double cpuBefore = CpuSeconds();
+            const double rate = v.run();
+            const double cpu = CpuSeconds() - cpuBefore;
+            if (rate > v.best) {
+                v.best = rate;
+                v.cpuMs = cpu * 1000.0 / copies.size();
+            }
+        }
+    }
+    const double loop = variants[1].best;
+    std::printf("Best of %d runs each (files per second of wall time; processor ms per file):\n",
+                rounds);
+    for (const Variant &v : variants)
+        std::printf("  %-48s %7.1f files/s  %6.2f ms/file  ratio to the MediaInfo loop %.2f\n",
+                    v.name, v.best, v.cpuMs, loop > 0 ? v.best / loop : 0);
 
     settings.FileAnalysis = faNone;
     settings.WorkerThreads = 0;
