@@ -11,8 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -118,11 +120,14 @@ struct TRunningChild
 {
     QProcess *Process = nullptr;
     QString ComparableExe;
+    std::thread::id Owner = std::this_thread::get_id();
 };
 
 // The children started by RunConsole that have not ended yet. Normally there is one; a line hook
 // that runs another tool (the message loop runs inside it) nests a second run, whose child is then
-// the current one until it ends.
+// the current one until it ends. Analyses may run tools on worker threads at the same time: each
+// thread sees only its own children, so "q" and a kill always reach the run the caller started
+// and a QProcess is only ever touched by the thread that owns it.
 class TConsoleChildren
 {
 public:
@@ -132,12 +137,42 @@ public:
         return children;
     }
 
-    void Add(TRunningChild *child) { m_children.push_back(child); }
-    void Remove(TRunningChild *child) { std::erase(m_children, child); }
-    TRunningChild *Current() const { return m_children.empty() ? nullptr : m_children.back(); }
-    const std::vector<TRunningChild *> &All() const { return m_children; }
+    void Add(TRunningChild *child)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_children.push_back(child);
+    }
+    void Remove(TRunningChild *child)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::erase(m_children, child);
+    }
+    // The newest child of the calling thread.
+    TRunningChild *Current() const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto self = std::this_thread::get_id();
+        for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+            if ((*it)->Owner == self)
+                return *it;
+        }
+        return nullptr;
+    }
+    // The calling thread's children; only they may be touched from here.
+    std::vector<TRunningChild *> OwnChildren() const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto self = std::this_thread::get_id();
+        std::vector<TRunningChild *> own;
+        for (TRunningChild *child : m_children) {
+            if (child->Owner == self)
+                own.push_back(child);
+        }
+        return own;
+    }
 
 private:
+    mutable std::mutex m_mutex;
     std::vector<TRunningChild *> m_children;
 };
 
@@ -368,7 +403,7 @@ bool TerminateApp(const QString &AppPath)
     if (target.isEmpty())
         return false;
     bool killed = false;
-    for (TRunningChild *child : TConsoleChildren::Instance().All()) {
+    for (TRunningChild *child : TConsoleChildren::Instance().OwnChildren()) {
         if (child->ComparableExe != target || !IsRunning(*child->Process))
             continue;
         child->Process->kill();

@@ -43,8 +43,9 @@ bool SendToConsole(const QByteArray &text);
 // The text as 8-bit bytes (UTF-8 here) for SendToConsole.
 QByteArray ToOemText(const QString &text);
 
-// Kills every child this program started through RunConsole whose program path is AppPath (a
-// relative path is made absolute first). True when at least one was killed.
+// Kills every child that RunConsole started on the calling thread whose program path is AppPath (a
+// relative path is made absolute first). True when at least one was killed. Tools that other
+// threads run at the same time (analyses on a worker pool) are left alone.
 bool TerminateApp(const QString &AppPath);
 
 // True while a child started by RunConsole runs.

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 // Readable failure messages for texts and lists of texts.
@@ -305,6 +307,40 @@ TEST(ConsoleRunner, TerminateAppKillsOnlyMatchingChildren)
     EXPECT_EQ(exitCode, 128 + 9);
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_FALSE(TerminateApp(EmitPath)); // nothing left to kill
+}
+
+TEST(ConsoleRunner, ChildrenOfAnotherThreadAreLeftAlone)
+{
+    // A worker thread runs a tool (as the file list's analysis pool does) while this thread's
+    // own run asks for "q" and a kill: both must reach this thread's child only.
+    std::atomic<bool> workerStarted = false;
+    std::atomic<int> workerExit = -1;
+    std::thread worker([&] {
+        QStringList workerLines;
+        workerExit = RunConsole(Emit({QStringLiteral("hex:6f6b0d0a"), QStringLiteral("sleep:1500"),
+                                      QStringLiteral("exit:7")}),
+                                workerLines, [&](const QString &, bool) { workerStarted = true; });
+    });
+    while (!workerStarted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    QStringList lines;
+    bool sent = false;
+    bool killed = false;
+    const int exitCode = RunConsole(Emit({QStringLiteral("waitq"), QStringLiteral("sleep:20000")}),
+                                    lines, [&](const QString &, bool) {
+                                        if (!sent) {
+                                            sent = SendToConsole("q");
+                                            return;
+                                        }
+                                        if (!killed)
+                                            killed = TerminateApp(EmitPath);
+                                    });
+    worker.join();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(exitCode, 128 + 9);
+    EXPECT_EQ(workerExit, 7); // neither the "q" nor the kill reached the worker's child
 }
 
 TEST(ConsoleRunner, HookTicksWhileTheChildIsSilent)
