@@ -224,6 +224,7 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
     data.FullPath = fullPath;
     TNgRowCells &cells = data.FileRow;
     const QFileInfo file(fullPath);
+    data.Exists = file.isFile();
     cells[colIcon] = -1;
     cells[colFileType] = 0;
     cells[colChapterStart] = -1;
@@ -297,8 +298,9 @@ bool TFileList::PrepareAdd(const QString &fileName, QString &fullPath) const
 
 void TFileList::AppendFileRows(const TFileRowsData &data)
 {
-    // Checked again here: the event loop may have let another add list the file meanwhile.
-    if (IsFileOnList(data.FullPath))
+    // Checked again here: the event loop may have let another add list the file meanwhile, or
+    // the file may have gone since the names were checked.
+    if (!data.Exists || IsFileOnList(data.FullPath))
         return;
     TRow fileRow = data.FileRow;
     fileRow[colNo] = int(m_rows.size()) + 1;
@@ -481,9 +483,6 @@ int TFileList::AddFilesToList(const QStringList &fileNames, bool checked, const 
                 break;
             AppendFileRows(*data);
         } else {
-            // Re-tested: the file may have gone, or been listed through the event loop.
-            if (!QFileInfo(paths[i]).isFile())
-                continue;
             AppendFileRows(AnalyseFileForList(paths[i], checked, *m_settings, m_texts));
         }
         if (int(m_rows.size()) != before) {

@@ -27,6 +27,7 @@ TFileListAddSettings FileListAddSettingsFromAppParams(TAppParams &params);
 // the list (possibly on a worker thread); the list then fills the row numbers, icons and statuses.
 struct TFileRowsData
 {
+    bool Exists = false; // the file was still there when it was analysed
     QString FullPath;
     TNgRowCells FileRow;
     std::vector<TNgRowCells> ChapterRows;

@@ -126,6 +126,21 @@ TEST_F(FileListBulkAdd, AbortStopsBeforeTheNextFile)
     }
 }
 
+TEST_F(FileListBulkAdd, FilesThatVanishDuringTheAddAreSkipped)
+{
+    QStringList names;
+    for (int i = 0; i < 30; ++i)
+        names << Make(QStringLiteral("v/%1.flv").arg(i, 2, 10, QLatin1Char('0')));
+    TAddHooks hooks;
+    hooks.ProcessMessages = [&] {
+        if (list.rowCount() == 10)
+            QFile::remove(names[15]);
+    };
+    EXPECT_EQ(list.AddFilesToList(names, true, hooks), 29);
+    EXPECT_FALSE(list.IsFileOnList(names[15]));
+    EXPECT_EQ(list.CellInt(28, colNo), 29);
+}
+
 // An add started from the event loop while another add waits for its workers gets threads of its
 // own and finishes; the outer add then goes on.
 TEST_F(FileListBulkAdd, NestedAddFromTheEventLoop)
