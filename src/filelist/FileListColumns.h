@@ -48,7 +48,7 @@ enum class TCellType { Integer, Boolean, Text, Number };
 inline constexpr int NgDefaultColumnWidth = 80; // width of columns without their own width
 inline constexpr int NgInternalColumnTag = 100; // tag of the columns the user never sees
 
-// The fixed description of one column.
+// The fixed layout of one column.
 struct TNgColumnDef
 {
     TNgColumn Column;
