@@ -548,6 +548,9 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
                 Prefetch();
             };
             exitCode = RunConsole(OnePassCommand(m_ep), m_state.OutputLines, hook);
+            // An abort that came in as ffmpeg ended (Ctrl+C on a terminal reaches ffmpeg too)
+            // still counts for this row.
+            m_ui->ProcessMessages();
         }
         if (exitCode != 0) {
             sStatus =
