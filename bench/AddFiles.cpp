@@ -251,6 +251,13 @@ int main(int argc, char **argv)
          [&] { return RawMediaInfoLoop(mediaInfo, copies); }},
         {"MediaInfo analysis loop (GetFileInfoMediaInfo)",
          [&] { return AnalysisLoop(mediaInfo, copies); }},
+        {"MediaInfo analysis loop, in one other thread",
+         [&] {
+             double rate = 0;
+             std::thread t([&] { rate = AnalysisLoop(mediaInfo, copies); });
+             t.join();
+             return rate;
+         }},
         {"MediaInfo analysis loop, two threads",
          [&] { return AnalysisLoopTwoThreads(mediaInfo, copies); }},
         {"add, quick mode, worker pool", addWith(faQuick, 0)},

@@ -333,6 +333,9 @@ class TAddBatch
 {
 public:
     static constexpr int Window = 64;
+    // The list's thread is woken once per this many results, not for every file: a wake-up costs
+    // more than appending the rows.
+    static constexpr int WakeBatch = 8;
 
     TAddBatch(QStringList paths, bool checked, const TFileListAddSettings &settings,
               const TFileListTexts &texts, const std::atomic<bool> &abortFlag)
@@ -345,20 +348,25 @@ public:
         for (;;) {
             const int i = m_next.fetch_add(1);
             if (i >= m_paths.size() || Stopped())
-                return;
+                break;
             {
                 std::unique_lock lock(m_mutex);
-                m_cv.wait(lock, [&] { return i < m_consumed + Window || m_stop; });
+                m_workerCv.wait(lock, [&] { return i < m_consumed + Window || m_stop; });
                 if (m_stop)
-                    return;
+                    break;
             }
             TFileRowsData data = AnalyseFileForList(m_paths[i], m_checked, m_settings, m_texts);
+            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_results[i] = std::move(data);
+                wake = WaitedRangeReady();
             }
-            m_cv.notify_all();
+            if (wake)
+                m_consumerCv.notify_one();
         }
+        // A worker that runs out of files wakes the list's thread for whatever is left.
+        m_consumerCv.notify_one();
     }
 
     // Waits for the result of file i; calls idle about every 50 ms while waiting. Empty when the
@@ -368,14 +376,19 @@ public:
         for (;;) {
             {
                 std::unique_lock lock(m_mutex);
-                m_cv.wait_for(lock, std::chrono::milliseconds(50),
-                              [&] { return m_results[i].has_value() || m_stop; });
+                if (!m_results[i].has_value() && !m_stop) {
+                    m_waitFrom = i;
+                    m_waitTo = std::min<int>(i + WakeBatch, m_paths.size()) - 1;
+                    m_consumerCv.wait_for(lock, std::chrono::milliseconds(50),
+                                          [&] { return WaitedRangeReady() || m_stop; });
+                    m_waitFrom = m_waitTo = -1;
+                }
                 if (m_results[i].has_value()) {
                     std::optional<TFileRowsData> data = std::move(m_results[i]);
                     m_results[i].reset();
                     m_consumed = i + 1;
                     lock.unlock();
-                    m_cv.notify_all();
+                    m_workerCv.notify_all();
                     return data;
                 }
             }
@@ -392,10 +405,23 @@ public:
             std::lock_guard lock(m_mutex);
             m_stop = true;
         }
-        m_cv.notify_all();
+        m_workerCv.notify_all();
+        m_consumerCv.notify_all();
     }
 
 private:
+    // With m_mutex held.
+    bool WaitedRangeReady() const
+    {
+        if (m_waitFrom < 0)
+            return false;
+        for (int j = m_waitFrom; j <= m_waitTo; ++j) {
+            if (!m_results[j].has_value())
+                return false;
+        }
+        return true;
+    }
+
     bool Stopped()
     {
         if (m_abort.load())
@@ -411,9 +437,12 @@ private:
     const std::atomic<bool> &m_abort;
     std::atomic<int> m_next{0};
     std::mutex m_mutex;
-    std::condition_variable m_cv;
+    std::condition_variable m_workerCv;   // workers wait here for the window to move
+    std::condition_variable m_consumerCv; // the list's thread waits here for results
     std::vector<std::optional<TFileRowsData>> m_results;
     int m_consumed = 0;
+    int m_waitFrom = -1; // the results the list's thread waits for, or -1
+    int m_waitTo = -1;
     bool m_stop = false;
 };
 
