@@ -45,6 +45,36 @@ void ReadStreamCounts(const TMediaInfoGetter &get, TVideoFileInfo &info)
         info.MenuExists = true;
 }
 
+// MediaInfo names the tags it knows (Title, Performer, ...); the rest it keeps under the name the
+// file uses, which is case-sensitive for MediaInfo_Get: ffmpeg writes them in lower case into FLV
+// and in upper case into Matroska. The first non-empty value wins.
+QString FirstValue(const TMediaInfoGetter &get, std::initializer_list<const char *> names)
+{
+    for (const char *name : names) {
+        const QString value = get(Kind::General, 0, QLatin1String(name)).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+void ReadContainerTagValues(const TMediaInfoGetter &get, TContainerTags &tags)
+{
+    tags.Title = FirstValue(get, {"Title", "title", "TITLE"});
+    tags.Artist = FirstValue(get, {"Performer", "artist", "ARTIST"});
+    tags.Album = FirstValue(get, {"Album", "album", "ALBUM"});
+    tags.Year = FirstValue(get, {"Recorded_Date", "date", "DATE", "year", "YEAR"});
+    tags.Genre = FirstValue(get, {"Genre", "genre", "GENRE"});
+    tags.Comment = FirstValue(get, {"Comment", "comment", "COMMENT"});
+    // "3", or "3/12" when the container keeps both in one value (FLV, Matroska).
+    const QString track = FirstValue(get, {"Track/Position", "track", "TRACK"});
+    const qsizetype slash = track.indexOf(QLatin1Char('/'));
+    tags.TrackNo = track.left(slash).trimmed();
+    tags.TrackCount = FirstValue(get, {"Track/Position_Total"});
+    if (tags.TrackCount.isEmpty() && slash >= 0)
+        tags.TrackCount = track.mid(slash + 1).trimmed();
+}
+
 void ReadGeneral(const TMediaInfoGetter &get, TVideoFileInfo &info)
 {
     const auto n = ToInt(get(Kind::General, 0, QStringLiteral("StreamCount")));
@@ -58,6 +88,7 @@ void ReadGeneral(const TMediaInfoGetter &get, TVideoFileInfo &info)
     info.EncodedApplication = value("Encoded_Application");
     if (info.EncodedApplication.isEmpty())
         info.EncodedApplication = value("Encoded_Library");
+    ReadContainerTagValues(get, info.ContainerTags);
 }
 
 void ReadVideo(const TMediaInfoGetter &get, int stream, const TVideoFileInfo &info,

@@ -81,6 +81,22 @@ struct TMediaChapter
     bool Exists = false;
 };
 
+// The metadata a container carries in its own header (FLV, Matroska, MP4, ...), as texts; empty
+// when absent. TrackNo and TrackCount come apart also when the file stores "3/12".
+struct TContainerTags
+{
+    QString Title;
+    QString Artist;
+    QString Album;
+    QString Year;
+    QString Genre;
+    QString Comment;
+    QString TrackNo;
+    QString TrackCount;
+
+    bool operator==(const TContainerTags &) const = default;
+};
+
 struct TVideoFileInfo
 {
     QString FileName; // full path of the analysed file
@@ -105,6 +121,9 @@ struct TVideoFileInfo
     std::array<TMediaChapter, MaxChapters> Chapters; // the first entry not Exists ends the list
     qint32 ChapterCount = 0;
     QString MediaInfoFull; // MediaInfo's full text report
+    // Filled by the MediaInfo analysis from the general stream: the file list shows it for files
+    // whose tags TagLib cannot read (FLV, Matroska, ...) without starting ffprobe for each.
+    TContainerTags ContainerTags;
 };
 
 // Puts the record into its empty state: texts empty, numbers and flags zero, chapter times -1.

@@ -524,3 +524,51 @@ TEST_F(MediaFixtures, StartTimeIsSubtracted)
     EXPECT_EQ(info.Seconds, quint32(std::nearbyint(duration - start)));
     EXPECT_EQ(info.NumberOfAudioStreams, 2);
 }
+
+// The container's metadata through the real library: MediaInfo names some tags itself and keeps
+// the rest under the names each container stores, so the same tags are read from FLV, Matroska
+// and MP4 copies of the tagged fixture.
+TEST_F(MediaFixtures, ContainerTags)
+{
+    const TContainerTags fixture = AnalyseMediaInfo(Fixtures::FlvMp3()).ContainerTags;
+    EXPECT_EQ(fixture.Title, QString::fromUtf8(Fixtures::TagTitle));
+    EXPECT_EQ(fixture.Artist, QString::fromUtf8(Fixtures::TagArtist));
+    EXPECT_EQ(fixture.Album, QString::fromUtf8(Fixtures::TagAlbum));
+    EXPECT_EQ(fixture.Year, QString::fromUtf8(Fixtures::TagDate));
+    EXPECT_EQ(fixture.Genre, QString::fromUtf8(Fixtures::TagGenre));
+    EXPECT_EQ(fixture.Comment, QString::fromUtf8(Fixtures::TagComment));
+    EXPECT_TRUE(fixture.TrackNo.isEmpty());
+    EXPECT_TRUE(fixture.TrackCount.isEmpty());
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *ext : {"flv", "mkv", "mp4"}) {
+        SCOPED_TRACE(ext);
+        const QString out = dir.filePath(QStringLiteral("tagged.") + QLatin1String(ext));
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(Fixtures::FfmpegPath(),
+                     {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                      QStringLiteral("-i"), Fixtures::FlvMp3(), QStringLiteral("-vn"),
+                      QStringLiteral("-c:a"), QStringLiteral("copy"), QStringLiteral("-metadata"),
+                      QStringLiteral("track=3/12"), out});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+        ASSERT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAll().toStdString();
+
+        TContainerTags expected = fixture;
+        expected.TrackNo = QStringLiteral("3");
+        expected.TrackCount = QStringLiteral("12");
+        const TContainerTags got = AnalyseMediaInfo(out).ContainerTags;
+        EXPECT_EQ(got.Title, expected.Title);
+        EXPECT_EQ(got.Artist, expected.Artist);
+        EXPECT_EQ(got.Album, expected.Album);
+        EXPECT_EQ(got.Year, expected.Year);
+        EXPECT_EQ(got.Genre, expected.Genre);
+        EXPECT_EQ(got.Comment, expected.Comment);
+        EXPECT_EQ(got.TrackNo, expected.TrackNo);
+        EXPECT_EQ(got.TrackCount, expected.TrackCount);
+    }
+
+    // The ffmpeg stage hands them on: MediaInfo runs again on its record.
+    EXPECT_EQ(AnalyseFFmpeg(Fixtures::FlvMp3()).ContainerTags, fixture);
+}

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -286,4 +287,78 @@ TEST(MediaInfoValues, StreamCapacitiesAndNegativeFrameCount)
     EXPECT_EQ(info.NumberOfDataStreams, 132);
     EXPECT_EQ(info.VideoStreams[9].Width, 64);
     EXPECT_EQ(info.VideoStreams[9].Frames, 25u); // from duration and frame rate
+}
+
+TEST(MediaInfoValues, ContainerTags)
+{
+    using P = std::pair<const char *, const char *>;
+    const struct
+    {
+        const char *what;
+        std::vector<P> general;
+        TContainerTags expected;
+    } cases[] = {
+        {"names MediaInfo knows (MP4)",
+         {{"Title", "Song"},
+          {"Performer", "Band"},
+          {"Album", "Record"},
+          {"Recorded_Date", "2001"},
+          {"Genre", "Jazz"},
+          {"Comment", "Live"},
+          {"Track/Position", "3"},
+          {"Track/Position_Total", "12"}},
+         {"Song", "Band", "Record", "2001", "Jazz", "Live", "3", "12"}},
+        {"lower-case names as kept from an FLV",
+         {{"Title", "Song"},
+          {"artist", "Band"},
+          {"album", "Record"},
+          {"date", "2001"},
+          {"genre", "Jazz"},
+          {"comment", "Live"},
+          {"track", "3/12"}},
+         {"Song", "Band", "Record", "2001", "Jazz", "Live", "3", "12"}},
+        {"upper-case names as kept from Matroska",
+         {{"TITLE", "Song"},
+          {"ARTIST", "Band"},
+          {"ALBUM", "Record"},
+          {"DATE", "2001"},
+          {"GENRE", "Jazz"},
+          {"COMMENT", "Live"},
+          {"Track/Position", " 3 / 12 "}},
+         {"Song", "Band", "Record", "2001", "Jazz", "Live", "3", "12"}},
+        {"the known name wins; blanks only count as empty",
+         {{"Performer", "Band"}, {"artist", "Other"}, {"Album", "  "}, {"album", "Record"}},
+         {"", "Band", "Record", "", "", "", "", ""}},
+        {"a separate total wins over the one after the slash",
+         {{"Track/Position", "3/10"}, {"Track/Position_Total", "12"}, {"year", "1999"}},
+         {"", "", "", "1999", "", "", "3", "12"}},
+        {"a track without number", {{"track", "/12"}}, {"", "", "", "", "", "", "", "12"}},
+        {"no tags", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeValues values;
+        values.set(K::General, 0, "StreamCount", "1");
+        for (const auto &[name, value] : c.general)
+            values.set(K::General, 0, name, value);
+        TVideoFileInfo start;
+        start.ContainerTags.Title = QStringLiteral("old"); // replaced: the tags are texts
+        const TVideoFileInfo info = Apply(values, start);
+        const TContainerTags &t = info.ContainerTags;
+        EXPECT_EQ(t.Title, c.expected.Title);
+        EXPECT_EQ(t.Artist, c.expected.Artist);
+        EXPECT_EQ(t.Album, c.expected.Album);
+        EXPECT_EQ(t.Year, c.expected.Year);
+        EXPECT_EQ(t.Genre, c.expected.Genre);
+        EXPECT_EQ(t.Comment, c.expected.Comment);
+        EXPECT_EQ(t.TrackNo, c.expected.TrackNo);
+        EXPECT_EQ(t.TrackCount, c.expected.TrackCount);
+    }
+
+    // Without a general stream nothing of it is read.
+    TVideoFileInfo start;
+    start.ContainerTags.Title = QStringLiteral("kept");
+    FakeValues values;
+    values.set(K::General, 0, "Title", "Song");
+    EXPECT_EQ(Apply(values, start).ContainerTags.Title, QStringLiteral("kept"));
 }

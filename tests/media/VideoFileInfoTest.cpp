@@ -18,6 +18,8 @@ TEST(VideoFileInfo, ClearPutsEveryEntryIntoTheEmptyState)
     info.MenuExists = true;
     info.ChapterCount = 4;
     info.MediaInfoFull = QStringLiteral("report");
+    info.ContainerTags.Title = QStringLiteral("Song");
+    info.ContainerTags.TrackCount = QStringLiteral("12");
 
     ClearVideoFileInfo(info);
 
@@ -30,6 +32,7 @@ TEST(VideoFileInfo, ClearPutsEveryEntryIntoTheEmptyState)
     EXPECT_FALSE(info.MenuExists);
     EXPECT_EQ(info.ChapterCount, 0);
     EXPECT_TRUE(info.MediaInfoFull.isEmpty());
+    EXPECT_EQ(info.ContainerTags, TContainerTags());
     for (const auto &line : info.StreamsStr)
         EXPECT_FALSE(line.StreamExists);
     EXPECT_TRUE(info.StreamsStr[255].Str1.isEmpty());
