@@ -60,12 +60,24 @@ QString GroupedNonNegative(qint64 value)
     return GroupDigits(std::max<qint64>(value, 0), QLatin1Char(' '));
 }
 
-// TagLib's reading only: the container-metadata fallback would start ffprobe for every FLV file.
-TListTagValues ReadListTags(const QString &fileName)
+// TagLib's reading; when it finds no tag at all (FLV, Matroska, ...), the container metadata that
+// the MediaInfo analysis already read. ReadFileTags' ffprobe fallback would start ffprobe for
+// every such file.
+TListTagValues ReadListTags(const QString &fileName, const TContainerTags &container)
 {
     TTagRec rec;
     ReadFileTags(fileName, rec);
     TListTagValues tags;
+    if (rec == TTagRec()) {
+        tags.Artist = container.Artist;
+        tags.Album = container.Album;
+        tags.Title = container.Title;
+        tags.Year = container.Year;
+        tags.Genre = container.Genre;
+        tags.TrackNo = container.TrackNo;
+        tags.TrackCount = container.TrackCount;
+        return tags;
+    }
     tags.Artist = rec.Artist;
     tags.Album = rec.Album;
     tags.Title = rec.Title;
@@ -239,13 +251,13 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
     auto info = std::make_unique<TVideoFileInfo>();
     ClearVideoFileInfo(*info);
     const bool analyse = settings.FileAnalysis != faNone;
-    TListTagValues tags;
-    if (analyse) {
+    if (analyse)
         GetFileInfoMediaInfo(fullPath, settings.MediaInfoDll, *info);
-        tags = ReadListTags(fullPath);
-    }
     if (settings.FileAnalysis == faFull && NeedsFFmpegAnalysis(*info))
         GetFileInfoFFmpeg(fullPath, settings.FFmpegPath, *info, settings.MediaInfoDll);
+    // After the ffmpeg stage, which replaces the record (MediaInfo's container tags included).
+    const TListTagValues tags =
+        analyse ? ReadListTags(fullPath, info->ContainerTags) : TListTagValues();
 
     const qint64 fileSize = FileSizeEx(fullPath);
     if (analyse)

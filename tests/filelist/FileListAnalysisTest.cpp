@@ -96,6 +96,45 @@ TEST_F(FileListAnalysis, TagsOfTheSource)
     EXPECT_EQ(list.CellFloat(0, colDuration), 0.0);
 }
 
+// TagLib reads no tag from an FLV or a Matroska file: their own metadata, as the MediaInfo
+// analysis read it, fills the tag columns.
+TEST_F(FileListAnalysis, ContainerTagsOfFilesTagLibCannotRead)
+{
+    for (TFileAnalysis mode : {faQuick, faFull}) {
+        SCOPED_TRACE(int(mode));
+        list.ClearFileList();
+        SetMode(mode);
+        list.AddToList(Fixtures::FlvMp3(), true);
+        ASSERT_EQ(list.rowCount(), 1);
+        EXPECT_EQ(list.CellText(0, colTagTitle), QString::fromUtf8(Fixtures::TagTitle));
+        EXPECT_EQ(list.CellText(0, colTagArtist), QString::fromUtf8(Fixtures::TagArtist));
+        EXPECT_EQ(list.CellText(0, colTagAlbum), QString::fromUtf8(Fixtures::TagAlbum));
+        EXPECT_EQ(list.CellText(0, colTagYear), QString::fromUtf8(Fixtures::TagDate));
+        EXPECT_EQ(list.CellText(0, colTagGenre), QString::fromUtf8(Fixtures::TagGenre));
+        EXPECT_TRUE(list.CellText(0, colTagTrackNo).isEmpty());
+    }
+
+    const QString mkv = Path(QStringLiteral("tagged.mkv"));
+    const QString error = RunFfmpeg({"-i", Fixtures::FlvMp3(), "-vn", "-c:a", "copy", "-metadata",
+                                     "track=3/12", "-metadata", "title=Other", mkv});
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    list.ClearFileList();
+    SetMode(faQuick, true);
+    list.AddToList(mkv, true);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.CellText(0, colTagTitle), QStringLiteral("Other"));
+    EXPECT_EQ(list.CellText(0, colTagArtist), QString::fromUtf8(Fixtures::TagArtist));
+    EXPECT_EQ(list.CellText(0, colTagTrackNo), QStringLiteral("3 / 12"));
+
+    // Without analysis nothing is read.
+    list.ClearFileList();
+    SetMode(faNone);
+    list.AddToList(Fixtures::FlvMp3(), true);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_TRUE(list.CellText(0, colTagTitle).isEmpty());
+    EXPECT_TRUE(list.CellText(0, colTagArtist).isEmpty());
+}
+
 TEST_F(FileListAnalysis, FileWithThreeChaptersIsSplit)
 {
     const QString f4v = Fixtures::F4vChapters();
