@@ -563,10 +563,11 @@ void clearASF(ASF::Tag *tag)
         tag->removeItem(name);
 }
 
-template <class F> bool stripApeFamily(F *f, TTagType kind)
+// For the file types whose strip() only changes the tags in memory: one save writes the result,
+// and a file that loses nothing is not written at all.
+template <class F> bool stripAndSave(F *f, int mask)
 {
-    const int mask = apeFamilyMask<F>(kind);
-    if (mask == F::NoTags)
+    if (mask == 0)
         return true;
     f->strip(mask);
     return f->save();
@@ -609,10 +610,7 @@ bool removeKind(File *file, TTagType kind)
             mask |= FLAC::File::ID3v2;
         if (all || kind == ttID3v1)
             mask |= FLAC::File::ID3v1;
-        if (mask == 0)
-            return true;
-        f->strip(mask);
-        return f->save();
+        return stripAndSave(f, mask);
     }
     if (auto *f = dynamic_cast<Ogg::File *>(file)) {
         auto *xiph = dynamic_cast<Ogg::XiphComment *>(f->tag());
@@ -629,21 +627,18 @@ bool removeKind(File *file, TTagType kind)
         return f->save();
     }
     if (auto *f = dynamic_cast<APE::File *>(file))
-        return stripApeFamily(f, kind);
+        return stripAndSave(f, apeFamilyMask<APE::File>(kind));
     if (auto *f = dynamic_cast<WavPack::File *>(file))
-        return stripApeFamily(f, kind);
+        return stripAndSave(f, apeFamilyMask<WavPack::File>(kind));
     if (auto *f = dynamic_cast<MPC::File *>(file))
-        return stripApeFamily(f, kind);
+        return stripAndSave(f, apeFamilyMask<MPC::File>(kind));
     if (auto *f = dynamic_cast<TrueAudio::File *>(file)) {
         int mask = 0;
         if (all || kind == ttID3v2)
             mask |= TrueAudio::File::ID3v2;
         if (all || kind == ttID3v1)
             mask |= TrueAudio::File::ID3v1;
-        if (mask == 0)
-            return true;
-        f->strip(mask);
-        return f->save();
+        return stripAndSave(f, mask);
     }
     if (!all)
         return true;
