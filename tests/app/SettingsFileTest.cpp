@@ -1,6 +1,7 @@
 #include "app/SettingsFile.h"
 #include "app/IniFile.h"
 #include "lang/AppStrings.h"
+#include "support/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,18 +12,8 @@ namespace {
 
 const QSize Screen(1920, 1080);
 
-void WriteText(const QString &path, const QString &text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
-
-QString ReadText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using TestFiles::ReadText;
+using TestFiles::WriteText;
 
 // A program folder of its own for each test: settings file, language folder with the shipped
 // files, and an empty tools folder.

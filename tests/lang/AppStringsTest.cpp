@@ -1,6 +1,7 @@
 #include "lang/AppStrings.h"
 #include "app/IniFile.h"
 #include "lang/LangIniList.h"
+#include "support/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +25,7 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-void WriteText(const QString &path, const QString &text)
-{
-    WriteBytes(path, text.toUtf8());
-}
+using TestFiles::WriteText;
 
 // Every key a language file can carry, as "Section/Key".
 std::set<QString> ReadableKeys()

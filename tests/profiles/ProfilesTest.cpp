@@ -1,5 +1,6 @@
 #include "profiles/Profiles.h"
 #include "app/IniFile.h"
+#include "support/TextFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,18 +9,8 @@
 
 namespace {
 
-void WriteText(const QString &path, const QString &text)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
-}
-
-QString ReadText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+using TestFiles::ReadText;
+using TestFiles::WriteText;
 
 // Equality of the fields a profile stores (the audio track is not part of a profile).
 void ExpectSameProfile(const TEncoderControls &a, const TEncoderControls &b)
