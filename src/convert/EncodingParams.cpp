@@ -280,9 +280,10 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
             s.opt(QStringLiteral("-abr"), QStringLiteral("1"));
     }
     if (isMp3 && ep.MP3BitrateMode == bmPreset) {
-        if (c.Preset <= 0)
+        // No selected item (a negative index) means no preset option at all.
+        if (c.Preset == 0)
             s.opt(QStringLiteral("-b:a"), QStringLiteral("320k"));
-        else
+        else if (c.Preset >= 1)
             s.opt(QStringLiteral("-q:a"), QString::number(c.Preset - 1));
     }
     if (ep.AudioSampling > 0)

@@ -150,6 +150,11 @@ TEST(EncodingParams, AudioParamsTable)
              c.Preset = 10;
          }),
          aac128, "-vn -sn -c:a libmp3lame -q:a 9"},
+        {"no preset selected", make([](auto &c) {
+             c.BitrateMode = bmPreset;
+             c.Preset = -1;
+         }),
+         aac128, "-vn -sn -c:a libmp3lame"},
         {"wav ignores rate, mode and preset", make([](auto &c) {
              c.OutputFormat = ofWav;
              c.AudioBitrate = "192";
