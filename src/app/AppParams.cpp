@@ -80,6 +80,16 @@ QString resolveTool(QString &field, const TAppParams &params, const TToolLocatio
     return result;
 }
 
+// ffmpeg, ffplay and ffprobe come as one package: the same folder below the tools and the same
+// version in the tool-version files.
+QString resolveFFmpegTool(QString &field, const TAppParams &params, const QString &verTool,
+                          const QString &exeName)
+{
+    return resolveTool(field, params,
+                       {QStringLiteral("/FFmpeg/") + exeName, verTool,
+                        QString::fromLatin1(kFFmpegVersion), exeName});
+}
+
 QString verFileName(const QString &upperTool)
 {
     if (upperTool == u"FFMPEG")
@@ -243,23 +253,17 @@ QString MediaInfoLibName()
 
 QString GetFFmpegPath(TAppParams &params)
 {
-    return resolveTool(params.ffmpeg, params,
-                       {QStringLiteral("/FFmpeg/") + FFmpegExeName(), QStringLiteral("ffmpeg"),
-                        QString::fromLatin1(kFFmpegVersion), FFmpegExeName()});
+    return resolveFFmpegTool(params.ffmpeg, params, QStringLiteral("ffmpeg"), FFmpegExeName());
 }
 
 QString GetFFplayPath(TAppParams &params)
 {
-    return resolveTool(params.ffplay, params,
-                       {QStringLiteral("/FFmpeg/") + FFplayExeName(), QStringLiteral("ffplay"),
-                        QString::fromLatin1(kFFmpegVersion), FFplayExeName()});
+    return resolveFFmpegTool(params.ffplay, params, QStringLiteral("ffplay"), FFplayExeName());
 }
 
 QString GetFFprobePath(TAppParams &params)
 {
-    return resolveTool(params.ffprobe, params,
-                       {QStringLiteral("/FFmpeg/") + FFprobeExeName(), QStringLiteral("ffprobe"),
-                        QString::fromLatin1(kFFmpegVersion), FFprobeExeName()});
+    return resolveFFmpegTool(params.ffprobe, params, QStringLiteral("ffprobe"), FFprobeExeName());
 }
 
 QString GetMediaInfoDllPath(TAppParams &params)
