@@ -60,6 +60,21 @@ QString GroupedNonNegative(qint64 value)
     return GroupDigits(std::max<qint64>(value, 0), QLatin1Char(' '));
 }
 
+// The list's tag columns from either tag source (TTagRec, TContainerTags): both name the fields
+// alike.
+template <class TSource> TListTagValues ListTagsOf(const TSource &source)
+{
+    TListTagValues tags;
+    tags.Artist = source.Artist;
+    tags.Album = source.Album;
+    tags.Title = source.Title;
+    tags.Year = source.Year;
+    tags.Genre = source.Genre;
+    tags.TrackNo = source.TrackNo;
+    tags.TrackCount = source.TrackCount;
+    return tags;
+}
+
 // TagLib's reading; when it finds no tag at all (FLV, Matroska, ...), the container metadata that
 // the MediaInfo analysis already read. ReadFileTags' ffprobe fallback would start ffprobe for
 // every such file.
@@ -67,25 +82,7 @@ TListTagValues ReadListTags(const QString &fileName, const TContainerTags &conta
 {
     TTagRec rec;
     ReadFileTags(fileName, rec);
-    TListTagValues tags;
-    if (rec == TTagRec()) {
-        tags.Artist = container.Artist;
-        tags.Album = container.Album;
-        tags.Title = container.Title;
-        tags.Year = container.Year;
-        tags.Genre = container.Genre;
-        tags.TrackNo = container.TrackNo;
-        tags.TrackCount = container.TrackCount;
-        return tags;
-    }
-    tags.Artist = rec.Artist;
-    tags.Album = rec.Album;
-    tags.Title = rec.Title;
-    tags.Year = rec.Year;
-    tags.Genre = rec.Genre;
-    tags.TrackNo = rec.TrackNo;
-    tags.TrackCount = rec.TrackCount;
-    return tags;
+    return rec == TTagRec() ? ListTagsOf(container) : ListTagsOf(rec);
 }
 
 bool NeedsFFmpegAnalysis(const TVideoFileInfo &info)
