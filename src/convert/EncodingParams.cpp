@@ -423,8 +423,10 @@ void GetEncodingParams(TEncodingParams &ep, const TEncoderControls &c, const TVi
             .space();
     }
 
+    // A damaged header can claim thousands of hours: the milliseconds stop at the largest value
+    // instead of wrapping round to a negative duration.
     if (ep.StartOffsetMs <= 0 && ep.EndOffsetMs <= 0)
-        ep.DurationMs = static_cast<qint32>(fi.Seconds) * 1000;
+        ep.DurationMs = qint32(std::min<qint64>(qint64(fi.Seconds) * 1000, INT32_MAX));
 
     ep.ParamsFFplay = GetFFplayParamsStr(ep, ctx.AppName);
     ep.ParamsALL = ep.ParamsAudio + QLatin1Char(' ') + ep.ParamsAdditional;

@@ -250,6 +250,8 @@ TEST(EncodingParams, OnePassTexts)
                                             "libmp3lame", "-b:a", "192k", "/a/x.mp3"}));
     EXPECT_EQ(ep.ParamsALL, "-vn -sn -c:a libmp3lame -b:a 192k ");
     EXPECT_EQ(ep.DurationMs, 205000); // the whole file, for progress
+    // A length beyond what milliseconds in 32 bits hold stops at the largest value.
+    EXPECT_EQ(Compose(c, FileInfo({{"aac", 128}}, 3000000)).DurationMs, INT32_MAX);
     EXPECT_EQ(ep.ffmpeg, "/usr/bin/ffmpeg");
     EXPECT_EQ(ep.ffplay, "/usr/bin/ffplay");
     EXPECT_TRUE(ep.DisableSubtitles);
