@@ -42,6 +42,12 @@ struct FormatCase
     const char *probeSettingsKey = "encoder"; // ffprobe's name for the software settings
 };
 
+// ctest names a parameterized test after its parameter's printout: the case's name, not its bytes.
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class TagsFormats : public testing::TestWithParam<FormatCase>
 {};
 
@@ -250,6 +256,12 @@ struct BadCase
     // Makes the file in the folder from a good MP3 and returns its path.
     std::function<QString(const QString &dir, const QByteArray &goodMp3)> make;
 };
+
+// ctest names a parameterized test after its parameter's printout: the case's name, not its bytes.
+void PrintTo(const BadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TagsBadInput : public testing::TestWithParam<BadCase>
 {};
