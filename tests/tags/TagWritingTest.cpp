@@ -407,6 +407,31 @@ TEST(TagWriting, CustomWithoutEncoderInfoEmptiesTheEncoderFields)
     EXPECT_EQ(rec.Title, QStringLiteral("Song (live)"));
 }
 
+TEST(TagWriting, CopyMarkerKeepsOnlyWhenExact)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.mp3"));
+    ASSERT_EQ(Convert(Fixtures::FlvMp3(), Mp3Args(), out), QString());
+
+    TTagRec fields;
+    fields.Album = TagCopyMarker;                        // kept as ffmpeg wrote it
+    fields.Artist = QStringLiteral(" ") + TagCopyMarker; // not the marker: written as it is
+    fields.Genre = TagCopyMarker + QStringLiteral("x");  // likewise
+    fields.Year = TagCopyMarker.toLower();               // the marker's letter case counts
+    fields.Title.clear();                                // empties the field
+    fields.Comment = QStringLiteral("new comment");
+    ASSERT_TRUE(WriteTags(out, fields, ttID3v2));
+
+    TTagRec rec;
+    ReadFileTags(out, rec);
+    EXPECT_EQ(rec.Album, QString::fromUtf8(Fixtures::TagAlbum));
+    EXPECT_EQ(rec.Artist, QStringLiteral(" <@COPY>"));
+    EXPECT_EQ(rec.Genre, QStringLiteral("<@COPY>x"));
+    EXPECT_EQ(rec.Year, QStringLiteral("<@copy>"));
+    EXPECT_EQ(rec.Title, QString());
+    EXPECT_EQ(rec.Comment, QStringLiteral("new comment"));
+}
+
 TEST(TagWriting, SourceWithoutTagsKeepsWhatFfmpegWrote)
 {
     QTemporaryDir dir;
