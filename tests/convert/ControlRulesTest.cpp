@@ -162,6 +162,36 @@ TEST(ControlRules, MetadataPanel)
     EXPECT_EQ(Rules(c, Grid(0, 0)).TagPanelCaption, "Metadata - ");
 }
 
+// Every item of the encoder, output and metadata lists, in order, as the user sees it.
+TEST(EncoderControls, ItemTextsInOrder)
+{
+    EXPECT_EQ(OutputFormatItems(), (QStringList{"MP3 - MPEG-1 Layer 3", "WAV - Uncompressed audio",
+                                                "Try extract original audio stream"}));
+    EXPECT_EQ(BitrateModeItems(), (QStringList{"CBR", "ABR", "VBR - LAME preset"}));
+    EXPECT_EQ(AudioBitrateItems(),
+              (QStringList{"Auto", "8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112",
+                           "128", "160", "192", "224", "256", "320"}));
+    EXPECT_EQ(
+        PresetItems(),
+        (QStringList{"320 kbit/s CBR - Insane", "-V 0 : 220-260 kbit/s - Extreme",
+                     "-V 1 : 190-250 kbit/s", "-V 2 : 170-210 kbit/s - Standard",
+                     "-V 3 : 150-195 kbit/s", "-V 4 : 140-185 kbit/s - Medium",
+                     "-V 5 : 120-150 kbit/s", "-V 6 : 100-130 kbit/s", "-V 7 :  80-120 kbit/s",
+                     "-V 8 :  70-105 kbit/s", "-V 9 :  45-85 kbit/s"}));
+    EXPECT_EQ(AudioSamplingItems(), (QStringList{"Auto", "8000", "11025", "12000", "16000", "22050",
+                                                 "24000", "32000", "44100", "48000"}));
+    EXPECT_EQ(AudioChannelsItems(), (QStringList{"Auto", "1 - Mono", "2 - Stereo"}));
+    EXPECT_EQ(AudioTrackItem0("Automatisch", "(erste Tonspur)"), "Automatisch (erste Tonspur)");
+    EXPECT_EQ(OutDirModeItems(),
+              (QStringList{"The same as input file", "System folder: Desktop",
+                           "System folder: My Music", "System folder: My Documents", "Custom"}));
+    EXPECT_EQ(OutputExistsItems(), (QStringList{"Rename file", "Overwrite it", "Skip file"}));
+    EXPECT_EQ(TagSettingsItems(),
+              (QStringList{"Copy from source", "Add custom metadata", "No metadata"}));
+    EXPECT_EQ(MP3TagsToWriteItems(), (QStringList{"ID3v1 & ID3v2", "ID3v2", "ID3v1"}));
+    EXPECT_EQ(AACTagsToWriteItems(), (QStringList{"APEv2", "ID3v2", "APEv2 & ID3v2"}));
+}
+
 TEST(EncoderControls, ListsAndDefaults)
 {
     EXPECT_EQ(OutputFormatItems().size(), 3);
