@@ -4,13 +4,13 @@
 //
 // Usage: quelvo_bench_AddFiles [files=1000] [bigFiles=10000]
 
-#include "app/AppParams.h"
-#include "filelist/FileList.h"
-#include "filelist/FileListAdd.h"
+#include "core/AppParams.h"
+#include "core/FileList.h"
+#include "core/FileListAdd.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
 #include "support/Fixtures.h"
-#include "tags/TagWriting.h"
+#include "core/TagWriting.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // MediaInfo stage) and the MediaInfo analysis alone, each as a median over repeated runs and as a
 // ratio to one "ffprobe -v quiet <file>" start timed in the same rounds. The MediaInfo analysis is
 // what the file list runs for every added file, so it must not cost more than one ffprobe start.
-#include "app/AppParams.h"
+#include "core/AppParams.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "support/Fixtures.h"

@@ -2,7 +2,7 @@
 // (progress lines ending in CR, messages ending in LF, long plain stretches), compared with
 // reading the same child's output through a bare QProcess loop. Prints medians of wall time and
 // of this process's own CPU time (the child's work is not counted).
-#include "convert/ConRun.h"
+#include "base/ConRun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,10 +3,10 @@
 // loop of the very ffmpeg command lines Quelvo runs (taken from its batch script). The two sides
 // alternate for a few rounds; the medians of the wall times and their ratio are printed.
 // Quelvo's total must stay within 1.15 of the loop's. Exit status 1 when it does not.
-#include "app/AppParams.h"
-#include "convert/Driver.h"
-#include "filelist/FileList.h"
-#include "filelist/FileListAdd.h"
+#include "core/AppParams.h"
+#include "core/Driver.h"
+#include "core/FileList.h"
+#include "core/FileListAdd.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

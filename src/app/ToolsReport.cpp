@@ -1,6 +1,6 @@
 #include "app/ToolsReport.h"
 
-#include "app/AppInfo.h"
+#include "base/AppInfo.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppParams.h"
+#include "core/AppParams.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "app/AppInfo.h"
-#include "app/AppParams.h"
-#include "app/CommandLine.h"
+#include "base/AppInfo.h"
+#include "core/AppParams.h"
+#include "core/CommandLine.h"
 #include "app/ToolsReport.h"
 #include "app/UnattendedRun.h"
 

@@ -1,7 +1,7 @@
 #include "media/FFProbe.h"
 
-#include "app/IniFile.h"
-#include "convert/ConRun.h"
+#include "base/IniFile.h"
+#include "base/ConRun.h"
 #include "media/MediaText.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "media/FFmpegInfo.h"
 
-#include "app/Utils.h"
-#include "convert/ConRun.h"
+#include "base/Utils.h"
+#include "base/ConRun.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/MediaText.h"
 

@@ -1,6 +1,6 @@
 #include "media/MediaInfoAnalysis.h"
 
-#include "app/Utils.h"
+#include "base/Utils.h"
 #include "media/MediaText.h"
 
 #include <QFileInfo>

@@ -1,5 +1,5 @@
-#include "app/AppParams.h"
-#include "app/AppInfo.h"
+#include "core/AppParams.h"
+#include "base/AppInfo.h"
 #include "app/ToolsReport.h"
 
 #include "AppTestUtil.h"

@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
-#include "filelist/FileListAdd.h"
-#include "profiles/Profiles.h"
+#include "core/CommandLine.h"
+#include "core/FileListAdd.h"
+#include "core/Profiles.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

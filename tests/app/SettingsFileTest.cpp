@@ -1,6 +1,6 @@
-#include "app/SettingsFile.h"
-#include "app/IniFile.h"
-#include "lang/AppStrings.h"
+#include "core/SettingsFile.h"
+#include "base/IniFile.h"
+#include "core/AppStrings.h"
 #include "support/TextFiles.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The unattended command line end to end: the real quelvo program converts media made by ffmpeg
 // during the test, and ffprobe checks what came out. Every run gets its own settings folder
 // (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
-#include "convert/EncoderControls.h"
-#include "profiles/Profiles.h"
+#include "core/EncoderControls.h"
+#include "core/Profiles.h"
 #include "support/Fixtures.h"
 
 #include <QCryptographicHash>

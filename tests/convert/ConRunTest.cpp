@@ -1,4 +1,4 @@
-#include "convert/ConRun.h"
+#include "base/ConRun.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

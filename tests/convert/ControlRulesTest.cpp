@@ -1,6 +1,6 @@
-#include "convert/ControlRules.h"
+#include "core/ControlRules.h"
 #include "ConvertTestUtil.h"
-#include "convert/EncoderControls.h"
+#include "core/EncoderControls.h"
 
 #include <gtest/gtest.h>
 

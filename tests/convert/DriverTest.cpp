@@ -1,9 +1,9 @@
 // The conversion driver in process, with a recording stand-in for the windows: what a run tells
 // the windows, the after-conversion choice, abort, empty outputs, vanished inputs and the batch
 // export. The real ffmpeg converts media made by ffmpeg for the test.
-#include "convert/Driver.h"
-#include "filelist/FileList.h"
-#include "filelist/FileListAdd.h"
+#include "core/Driver.h"
+#include "core/FileList.h"
+#include "core/FileListAdd.h"
 #include "support/Fixtures.h"
 
 #include <QCryptographicHash>

@@ -1,8 +1,8 @@
 // The composed argument lists run through the real ffmpeg on fixtures; ffprobe checks that each
 // output is what the settings asked for.
 #include "ConvertTestUtil.h"
-#include "convert/ConRun.h"
-#include "convert/EncodingParams.h"
+#include "base/ConRun.h"
+#include "core/EncodingParams.h"
 #include "support/Fixtures.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "convert/EncodingParams.h"
+#include "core/EncodingParams.h"
 #include "ConvertTestUtil.h"
-#include "convert/Playback.h"
+#include "core/Playback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "convert/ErrorLog.h"
-#include "convert/Progress.h"
+#include "core/ErrorLog.h"
+#include "core/Progress.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "convert/OutputName.h"
+#include "core/OutputName.h"
 #include "ConvertTestUtil.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "convert/Progress.h"
-#include "convert/ConRun.h"
+#include "core/Progress.h"
+#include "base/ConRun.h"
 #include "support/Fixtures.h"
 
 #include <QElapsedTimer>

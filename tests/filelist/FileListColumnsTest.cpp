@@ -1,7 +1,7 @@
-#include "filelist/FileListColumns.h"
-#include "filelist/FileList.h"
-#include "filelist/FileListTexts.h"
-#include "lang/AppStrings.h"
+#include "core/FileListColumns.h"
+#include "core/FileList.h"
+#include "core/FileListTexts.h"
+#include "core/AppStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FileListTestUtil.h"
 
-#include "filelist/FileList.h"
+#include "core/FileList.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppParams.h"
-#include "filelist/FileList.h"
-#include "filelist/FileListAdd.h"
+#include "core/AppParams.h"
+#include "core/FileList.h"
+#include "core/FileListAdd.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "FileListTestUtil.h"
 
-#include "filelist/FolderScan.h"
+#include "core/FolderScan.h"
 
 #include <QFile>
 

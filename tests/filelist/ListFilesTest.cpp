@@ -1,9 +1,9 @@
 #include "FileListTestUtil.h"
 
-#include "app/AppParams.h"
-#include "filelist/FolderAdd.h"
-#include "filelist/ListFiles.h"
-#include "filelist/LstFile.h"
+#include "core/AppParams.h"
+#include "core/FolderAdd.h"
+#include "core/ListFiles.h"
+#include "core/LstFile.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -1,6 +1,6 @@
-#include "lang/AppStrings.h"
-#include "app/IniFile.h"
-#include "lang/LangIniList.h"
+#include "core/AppStrings.h"
+#include "base/IniFile.h"
+#include "core/LangIniList.h"
 #include "support/TextFiles.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // The analysers on real media made by ffmpeg, with the real ffmpeg, ffprobe and MediaInfo library.
-#include "app/AppParams.h"
+#include "core/AppParams.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"

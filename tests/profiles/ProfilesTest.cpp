@@ -1,5 +1,5 @@
-#include "profiles/Profiles.h"
-#include "app/IniFile.h"
+#include "core/Profiles.h"
+#include "base/IniFile.h"
 #include "support/TextFiles.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/Fixtures.h"
-#include "tags/TagWriting.h"
+#include "core/TagWriting.h"
 
 #include <QByteArray>
 #include <QFile>

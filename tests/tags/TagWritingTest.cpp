@@ -1,6 +1,6 @@
-#include "tags/TagWriting.h"
+#include "core/TagWriting.h"
 #include "TagTestUtil.h"
-#include "app/AppInfo.h"
+#include "base/AppInfo.h"
 
 #include <QDir>
 #include <QFile>

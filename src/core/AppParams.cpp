@@ -1,0 +1,380 @@
+#include "core/AppParams.h"
+
+#include "base/AppInfo.h"
+#include "base/IniFile.h"
+#include "core/AppStrings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+#include <dlfcn.h>
+#include <link.h>
+
+namespace {
+
+// The versions the tool-version files must name for the tools this release was built against.
+const char *const kFFmpegVersion = "N-90709-ga56580b117";
+const char *const kMediaInfoVersion = "18.05.0.0";
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Parent of a folder: the text before its last "/", the root for a folder directly below it.
+QString parentFolder(const QString &folder)
+{
+    const QString tidy = TidyPath(folder);
+    const qsizetype slash = tidy.lastIndexOf(u'/');
+    if (slash < 0)
+        return tidy;
+    if (slash == 0)
+        return QStringLiteral("/");
+    return tidy.left(slash);
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+struct TToolLocation
+{
+    QString ToolsSubPath; // below ToolsDir
+    QString VerTool;      // tool name of the tool-version file
+    QString Version;
+    QString PathName; // looked up on PATH; empty for the library
+};
+
+QString resolveTool(QString &field, const TAppParams &params, const TToolLocation &tool)
+{
+    QString result;
+    // 1. A configured path survives as long as the file is there.
+    if (!field.isEmpty()) {
+        const QFileInfo configured(field);
+        if (configured.isFile())
+            result = configured.absoluteFilePath();
+    }
+    // 2. The portable layout below the program.
+    if (result.isEmpty()) {
+        const QString underTools = params.ToolsDir + tool.ToolsSubPath;
+        if (isFile(underTools))
+            result = underTools;
+    }
+    // 3. Shared tool folders described by tool-version files.
+    if (result.isEmpty()) {
+        const QString programDir =
+            params.ProgramDir.isEmpty() ? ProgramFolder() : params.ProgramDir;
+        const QString found =
+            FindToolByVerFile(programDir, tool.VerTool, BuildBits(), tool.Version);
+        if (isFile(found))
+            result = found;
+    }
+    // 4. The system's installation.
+    if (result.isEmpty()) {
+        result = tool.PathName.isEmpty() ? FindSystemMediaInfoLib()
+                                         : QStandardPaths::findExecutable(tool.PathName);
+    }
+    field = result;
+    return result;
+}
+
+// ffmpeg, ffplay and ffprobe come as one package: the same folder below the tools and the same
+// version in the tool-version files.
+QString resolveFFmpegTool(QString &field, const TAppParams &params, const QString &verTool,
+                          const QString &exeName)
+{
+    return resolveTool(field, params,
+                       {QStringLiteral("/FFmpeg/") + exeName, verTool,
+                        QString::fromLatin1(kFFmpegVersion), exeName});
+}
+
+QString verFileName(const QString &upperTool)
+{
+    if (upperTool == u"FFMPEG")
+        return QStringLiteral("ffmpeg.ver");
+    if (upperTool == u"MEDIAINFO")
+        return QStringLiteral("MediaInfo.ver");
+    if (upperTool == u"FFPLAY")
+        return QStringLiteral("ffplay.ver");
+    if (upperTool == u"FFPROBE")
+        return QStringLiteral("ffprobe.ver");
+    return {};
+}
+
+QString executableName(const QString &upperTool)
+{
+    if (upperTool == u"FFMPEG")
+        return FFmpegExeName();
+    if (upperTool == u"FFPLAY")
+        return FFplayExeName();
+    if (upperTool == u"FFPROBE")
+        return FFprobeExeName();
+    return MediaInfoLibName();
+}
+
+// The folder and its subfolders down to maxDepth levels, sorted as text.
+QStringList foldersBelow(const QString &root, int maxDepth)
+{
+    QStringList all{root};
+    QStringList level{root};
+    for (int depth = 0; depth < maxDepth && !level.isEmpty(); ++depth) {
+        QStringList next;
+        for (const QString &folder : level) {
+            const QStringList subs =
+                QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+            for (const QString &sub : subs)
+                next.append(joinPath(folder, sub));
+        }
+        all += next;
+        level = next;
+    }
+    std::sort(all.begin(), all.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return all;
+}
+
+// One search below root. Returns true when a matching tool-version file was found (result is then
+// the executable beside it if that exists, else empty): the search ends at the first match.
+bool searchVerFiles(const QString &root, const QString &verName, const QString &upperTool,
+                    const QString &upperBits, const QString &upperVersion, QString &result)
+{
+    if (!FolderExists(root))
+        return false;
+    for (const QString &folder : foldersBelow(root, 3)) {
+        const QDir dir(folder);
+        QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        names.removeIf([&](const QString &n) { return n.compare(verName, Qt::CaseInsensitive); });
+        for (const QString &name : names) {
+            const TIniFile ini(dir.filePath(name));
+            if (!ini.sectionExists(QStringLiteral("MAIN")))
+                continue;
+            if (UpperTrim(ini.readString(QStringLiteral("MAIN"), QStringLiteral("tool"))) !=
+                    upperTool ||
+                UpperTrim(ini.readString(QStringLiteral("MAIN"), QStringLiteral("bits"))) !=
+                    upperBits ||
+                UpperTrim(ini.readString(QStringLiteral("MAIN"), QStringLiteral("ver"))) !=
+                    upperVersion)
+                continue;
+            const QString candidate = joinPath(folder, executableName(upperTool));
+            result = isFile(candidate) ? candidate : QString();
+            return true;
+        }
+    }
+    return false;
+}
+
+TShellOpenHandler &shellOpenHandler()
+{
+    static TShellOpenHandler handler;
+    return handler;
+}
+
+} // namespace
+
+// --- Start values ---------------------------------------------------------------------------
+
+void InitAppParams(TAppParams &params, const QString &programFolder)
+{
+    params = TAppParams{};
+    const QString dir = TidyPath(programFolder);
+    params.ProgramDir = dir;
+    // A program directly in the root must not give "//tools".
+    const QString prefix = dir == u"/" ? QString() : dir;
+    params.DeleteIncomplete = false;
+    params.LanguageIni.clear();
+    params.AcceptAllMediaFiles = false;
+    params.ToolsDir = prefix + QStringLiteral("/tools");
+    params.ffmpeg = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFmpegExeName();
+    params.ffplay = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFplayExeName();
+    params.ffprobe = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFprobeExeName();
+    params.MediaInfoDll = params.ToolsDir + QStringLiteral("/MediaInfo/") + MediaInfoLibName();
+    params.LangDir = prefix + QStringLiteral("/lang");
+    params.DataDir = prefix + QStringLiteral("/data");
+    params.StylesDir = prefix + QStringLiteral("/styles");
+    params.DirListFile = prefix + QStringLiteral("/directories.txt");
+    params.LastDir = dir;
+    params.IniName = prefix + QStringLiteral("/Quelvo.ini");
+    params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
+    params.ProfilesDir = prefix + QStringLiteral("/profiles");
+    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
+    params.ColorProgressDark = RgbToColor(45, 63, 104);
+    params.ColorProgressLight = RgbToColor(0, 0, 255);
+    params.ColorOK = RgbToColor(31, 108, 224);
+    params.ColorError = RgbToColor(226, 53, 29);
+    params.DragAcceptDirectories = true;
+    // "." and a trailing "/" of the temporary folder are dropped; no temporary folder, no path.
+    const QString temp = TempFolder();
+    params.BatPreview = temp.isEmpty() ? QString() : temp + QStringLiteral("/quelvo_preview.sh");
+    params.RunParams = TRunParams{};
+    params.RunParams.bSaveHtml = true;
+    params.OpenFileAfterIconClick = true;
+    params.FileAnalysis = faFull;
+    params.StyleName = QStringLiteral("Windows");
+    params.MP3TagsToWrite = mttwBoth;
+    params.AACTagsToWrite = attwAPE;
+    params.SplitChapters = true;
+    params.MonospaceFont = TFontParams{};
+    params.ListFile_Directories = params.DataDir + QStringLiteral("/directories.ini");
+    params.ArrListOutputDirectories.clear();
+    params.KeepFileDates = false;
+    params.FirstRun = true;
+}
+
+// --- Tools ----------------------------------------------------------------------------------
+
+QString BuildBits()
+{
+    return AppInfo::BuildBits();
+}
+
+QString FFmpegExeName()
+{
+    return QStringLiteral("ffmpeg");
+}
+
+QString FFplayExeName()
+{
+    return QStringLiteral("ffplay");
+}
+
+QString FFprobeExeName()
+{
+    return QStringLiteral("ffprobe");
+}
+
+QString MediaInfoLibName()
+{
+    return QStringLiteral("libmediainfo.so.0");
+}
+
+QString GetFFmpegPath(TAppParams &params)
+{
+    return resolveFFmpegTool(params.ffmpeg, params, QStringLiteral("ffmpeg"), FFmpegExeName());
+}
+
+QString GetFFplayPath(TAppParams &params)
+{
+    return resolveFFmpegTool(params.ffplay, params, QStringLiteral("ffplay"), FFplayExeName());
+}
+
+QString GetFFprobePath(TAppParams &params)
+{
+    return resolveFFmpegTool(params.ffprobe, params, QStringLiteral("ffprobe"), FFprobeExeName());
+}
+
+QString GetMediaInfoDllPath(TAppParams &params)
+{
+    return resolveTool(params.MediaInfoDll, params,
+                       {QStringLiteral("/MediaInfo/") + MediaInfoLibName(),
+                        QStringLiteral("MediaInfo"),
+                        QString::fromLatin1(kMediaInfoVersion),
+                        {}});
+}
+
+void ResolveToolPaths(TAppParams &params)
+{
+    GetFFmpegPath(params);
+    GetFFplayPath(params);
+    GetFFprobePath(params);
+    GetMediaInfoDllPath(params);
+}
+
+QString FindToolByVerFile(const QString &programFolder, const QString &tool, const QString &bits,
+                          const QString &version)
+{
+    const QString upperTool = UpperTrim(tool);
+    const QString verName = verFileName(upperTool);
+    if (verName.isEmpty())
+        return {};
+    const QString base = parentFolder(programFolder);
+    if (base.isEmpty())
+        return {};
+    QString result;
+    if (searchVerFiles(joinPath(base, QStringLiteral("_common")), verName, upperTool,
+                       UpperTrim(bits), UpperTrim(version), result) &&
+        !result.isEmpty())
+        return result;
+    result.clear();
+    // A program installed into the system (/usr/bin, or a folder in the root) has the system's
+    // tree as its parent. Walking it takes up to a second on every resolution of a missing tool
+    // and finds nothing a portable installation put there, so only "_common" is looked at.
+    if (base == u"/" || base == u"/usr")
+        return {};
+    searchVerFiles(base, verName, upperTool, UpperTrim(bits), UpperTrim(version), result);
+    return result;
+}
+
+QString FindSystemMediaInfoLib()
+{
+    const QString name = MediaInfoLibName();
+    QStringList folders;
+    for (const QString &dir :
+         qEnvironmentVariable("LD_LIBRARY_PATH").split(u':', Qt::SkipEmptyParts))
+        folders.append(dir);
+    folders += {QStringLiteral("/usr/lib/x86_64-linux-gnu"),
+                QStringLiteral("/lib/x86_64-linux-gnu"),
+                QStringLiteral("/usr/lib/aarch64-linux-gnu"),
+                QStringLiteral("/lib/aarch64-linux-gnu"),
+                QStringLiteral("/usr/lib/i386-linux-gnu"),
+                QStringLiteral("/usr/lib64"),
+                QStringLiteral("/lib64"),
+                QStringLiteral("/usr/lib"),
+                QStringLiteral("/lib"),
+                QStringLiteral("/usr/local/lib64"),
+                QStringLiteral("/usr/local/lib")};
+    for (const QString &folder : folders) {
+        const QString candidate = joinPath(folder, name);
+        if (isFile(candidate))
+            return QFileInfo(candidate).absoluteFilePath();
+    }
+    // Anywhere else the dynamic loader knows (its cache, its configured folders): ask it where
+    // it finds the library. RTLD_NOLOAD first so an already loaded copy is not loaded again.
+    const QByteArray soname = name.toUtf8();
+    void *handle = dlopen(soname.constData(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!handle)
+        handle = dlopen(soname.constData(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+        return {};
+    QString path;
+    link_map *map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0])
+        path = QFileInfo(QString::fromLocal8Bit(map->l_name)).absoluteFilePath();
+    dlclose(handle);
+    return isFile(path) ? path : QString();
+}
+
+// --- Start-up checks and messages -----------------------------------------------------------
+
+bool CheckIniFile(TAppParams &params)
+{
+    params.FirstRun = true;
+    if (isFile(params.IniName)) {
+        const TIniFile ini(params.IniName);
+        const QString lang =
+            ini.readString(QStringLiteral("MAIN"), QStringLiteral("LanguageIni")).trimmed();
+        params.FirstRun = lang.isEmpty();
+    }
+    return params.FirstRun;
+}
+
+QString FFmpegNotFoundText(const TAppParams &params, const QString &formatText)
+{
+    return FormatMsg(formatText, params.ToolsDir + QStringLiteral("/FFmpeg"), AppInfo::Name());
+}
+
+void SetShellOpenHandler(TShellOpenHandler handler)
+{
+    shellOpenHandler() = std::move(handler);
+}
+
+bool ShellOpen(const QString &target)
+{
+    const TShellOpenHandler &handler = shellOpenHandler();
+    if (!handler || target.isEmpty())
+        return false;
+    return handler(target);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/ListFileRec.h"
+#include "core/RunParams.h"
+#include "base/Utils.h"
+
+#include <QString>
+#include <functional>
+
+// How deeply a file is analysed when it is added to the list.
+enum TFileAnalysis { faNone = 0, faQuick = 1, faFull = 2 };
+// Tag kinds written into MP3 outputs.
+enum TMP3TagsToWrite { mttwID3v1 = 0, mttwID3v2 = 1, mttwBoth = 2 };
+// Tag kinds written into AAC outputs ("atteBoth" is the name stored settings know).
+enum TAACTagsToWrite { attwAPE = 0, attwID3 = 1, atteBoth = 2 };
+
+struct TFontParams
+{
+    QString Name;
+    qint32 Size = 0;
+};
+
+// Folders, tool paths and application-wide switches. One value exists per process; it is created
+// at start by the owner of the main window and handed by reference to whoever needs it.
+struct TAppParams
+{
+    bool DeleteIncomplete = false;
+    QString LanguageIni; // file name (no folder) of the language file in use
+    bool AcceptAllMediaFiles = false;
+    QString ffmpeg; // full paths of the tools, as the resolvers below last found them
+    QString ffplay;
+    QString ffprobe;
+    QString MediaInfoDll; // the MediaInfo library (libmediainfo.so.0)
+    QString ToolsDir;
+    QString LangDir;
+    QString DataDir;
+    QString StylesDir;
+    QString DirListFile;
+    QString LastDir;
+    QString IniName; // the settings file
+    QString LnkShortName;
+    QString AudioBitratesFile;
+    QString ProfilesDir;
+    QString LastProfileFile;
+    QString LogDir;
+    TColor ColorProgressDark = 0;
+    TColor ColorProgressLight = 0;
+    TColor ColorOK = 0;
+    TColor ColorError = 0;
+    bool DragAcceptDirectories = false;
+    QString BatPreview; // the preview script in the temporary folder
+    TRunParams RunParams;
+    bool OpenFileAfterIconClick = false;
+    TFileAnalysis FileAnalysis = faNone;
+    QString StyleName;
+    TMP3TagsToWrite MP3TagsToWrite = mttwID3v1;
+    TAACTagsToWrite AACTagsToWrite = attwAPE;
+    bool SplitChapters = false;
+    TFontParams MonospaceFont;
+    QString ListFile_Directories;
+    TListFileRecs ArrListOutputDirectories;
+    bool KeepFileDates = false;
+
+    // Not saved anywhere: the folder the defaults above were built from, and whether this start
+    // found no earlier settings (set by CheckIniFile).
+    QString ProgramDir;
+    bool FirstRun = true;
+};
+
+// Fills the record with its start values, all paths below programFolder (the running
+// executable's folder by default). Tools are not resolved here.
+void InitAppParams(TAppParams &params, const QString &programFolder = ProgramFolder());
+
+// Each resolver returns the tool's full path, or the empty text, and stores it into its field:
+// 1. the field's current value (made absolute against the working folder) when it is a file;
+// 2. the default below ToolsDir;
+// 3. a tool-version file (".ver") in the shared folders beside the program folder;
+// 4. the program on PATH (for MediaInfo: the system's libmediainfo.so.0).
+QString GetFFmpegPath(TAppParams &params);
+QString GetFFplayPath(TAppParams &params);
+QString GetFFprobePath(TAppParams &params);
+QString GetMediaInfoDllPath(TAppParams &params);
+// All four in the order the program resolves them at start.
+void ResolveToolPaths(TAppParams &params);
+
+// Searches "_common" beside the program folder, then the program folder's parent, down to three
+// folder levels, for the tool-version file of tool ("ffmpeg", "ffplay", "ffprobe", "MediaInfo")
+// whose MAIN section names this tool, bit width and version. Returns the executable beside the
+// first matching file when it exists, else the empty text.
+QString FindToolByVerFile(const QString &programFolder, const QString &tool, const QString &bits,
+                          const QString &version);
+
+// The bit width this build runs with ("64" on x86_64), as tool-version files state it.
+QString BuildBits();
+// The file names of the tools on this system.
+QString FFmpegExeName();    // "ffmpeg"
+QString FFplayExeName();    // "ffplay"
+QString FFprobeExeName();   // "ffprobe"
+QString MediaInfoLibName(); // "libmediainfo.so.0"
+// The system's libmediainfo.so.0 by absolute path (library folders, then the dynamic loader),
+// or the empty text.
+QString FindSystemMediaInfoLib();
+
+// Decides and stores FirstRun: true unless the settings file exists and holds a language chosen
+// earlier ("LanguageIni" in "MAIN"). Returns the new value.
+bool CheckIniFile(TAppParams &params);
+
+// The text of the message for a missing ffmpeg: formatText (the "Main.FFmpegNotExists" string,
+// with two "%s") filled with ToolsDir + "/FFmpeg" and the product name.
+QString FFmpegNotFoundText(const TAppParams &params, const QString &formatText);
+
+// Opening documents, folders and web addresses with the desktop. The core never starts a shell;
+// the user interface installs a handler (QDesktopServices) at start. Without one, nothing opens.
+using TShellOpenHandler = std::function<bool(const QString &target)>;
+void SetShellOpenHandler(TShellOpenHandler handler); // an empty handler restores the default
+bool ShellOpen(const QString &target);               // false when nothing could be opened

@@ -1,0 +1,483 @@
+#include "core/AppStrings.h"
+
+#include "base/AppInfo.h"
+#include "base/IniFile.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString SectionInfo = QStringLiteral("INFO");
+
+QString Translate(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TAppStrings::TAppStrings()
+{
+    SetEN();
+}
+
+const QStringList &TAppStrings::Sections()
+{
+    static const QStringList sections = {
+        QStringLiteral("MAIN"),       QStringLiteral("Errors"),
+        QStringLiteral("FileInfo"),   QStringLiteral("Options"),
+        QStringLiteral("About"),      QStringLiteral("Progress"),
+        QStringLiteral("ToolsInfo"),  QStringLiteral("DirectoryList"),
+        QStringLiteral("CheckUpdate")};
+    return sections;
+}
+
+std::vector<TAppStringKey> TAppStrings::Keys()
+{
+    std::vector<TAppStringKey> keys;
+    keys.reserve(320);
+    const auto add = [&keys](const QString &section, const QString &record, const char *name,
+                             QString *value) {
+        keys.push_back({section, QString::fromLatin1(name),
+                        record + QLatin1Char('.') + QString::fromLatin1(name), true, value});
+    };
+    // The records are listed in the order their sections are read.
+#define QUELVO_ADD_KEY(name) add(section, record, #name, &rec.name);
+    {
+        const QString section = QStringLiteral("MAIN"), record = QStringLiteral("Main");
+        auto &rec = Main;
+        QUELVO_MAIN_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("Errors"), record = section;
+        auto &rec = Errors;
+        QUELVO_ERRORS_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("FileInfo"), record = section;
+        auto &rec = FileInfo;
+        QUELVO_FILEINFO_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("Options"), record = section;
+        auto &rec = Options;
+        QUELVO_OPTIONS_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("About"), record = section;
+        auto &rec = About;
+        QUELVO_ABOUT_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("Progress"), record = section;
+        auto &rec = Progress;
+        QUELVO_PROGRESS_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("ToolsInfo"), record = section;
+        auto &rec = ToolsInfo;
+        QUELVO_TOOLSINFO_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("DirectoryList"), record = section;
+        auto &rec = DirectoryList;
+        QUELVO_DIRECTORYLIST_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("CheckUpdate"), record = section;
+        auto &rec = CheckUpdate;
+        QUELVO_CHECKUPDATE_STRINGS(QUELVO_ADD_KEY)
+    }
+#undef QUELVO_ADD_KEY
+
+    for (auto &key : keys) {
+        // Two keys of the main section are spelled differently in the files.
+        if (key.Field == QLatin1String("Main.chKeepDates"))
+            key.Key = QStringLiteral("chKeepFileDates");
+        else if (key.Field == QLatin1String("Main.KeepDates"))
+            key.Key = QStringLiteral("KeepFileDates");
+        // Texts that no language file changes: the upper-case "AUTO", two captions of controls the
+        // window no longer has, and the close captions that follow Errors.actClose.
+        if (key.Field == QLatin1String("Main.UAuto") ||
+            key.Field == QLatin1String("Main.gbOutputDir") ||
+            key.Field == QLatin1String("Main.rbOutDirIsInDir") ||
+            key.Field == QLatin1String("ToolsInfo.actClose") ||
+            key.Field == QLatin1String("CheckUpdate.actClose"))
+            key.FromFile = false;
+    }
+    return keys;
+}
+
+void TAppStrings::LoadFromFile(const QString &fileName)
+{
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    TIniFile ini;
+    ini.load(fileName); // an unreadable file reads as empty: every text stays
+    LanguageName = ini.readString(SectionInfo, QStringLiteral("LangName_InEnglish"));
+    for (const auto &key : Keys()) {
+        if (key.FromFile)
+            *key.Value = ini.readString(key.Section, key.Key, *key.Value);
+    }
+    ToolsInfo.actClose = Errors.actClose;
+    CheckUpdate.actClose = Errors.actClose;
+}
+
+bool TAppStrings::SaveToFile(const QString &fileName, const QString &langNameInEnglish,
+                             const QString &langNameNative) const
+{
+    TIniFile ini;
+    ini.writeString(SectionInfo, QStringLiteral("LangName_InEnglish"), langNameInEnglish);
+    ini.writeString(SectionInfo, QStringLiteral("LangName_Native"), langNameNative);
+    // Keys() hands out pointers for reading and writing; a copy keeps this method const.
+    TAppStrings copy = *this;
+    for (const auto &key : copy.Keys()) {
+        if (key.FromFile)
+            ini.writeString(key.Section, key.Key, *key.Value);
+    }
+    return ini.save(fileName, TIniFile::Encoding::Utf8Bom);
+}
+
+QString FormatMsg(const QString &text, const QString &a, const QString &b)
+{
+    QString result = text;
+    result.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    result.replace(QLatin1String("\\t"), QLatin1String("\t"));
+    const QString placeholder = QStringLiteral("%s");
+    // The second placeholder is looked for after the first argument, so a "%s" inside that
+    // argument (a path, say) is never taken for it.
+    const qsizetype first = result.indexOf(placeholder);
+    if (first < 0)
+        return result;
+    result.replace(first, placeholder.size(), a);
+    const qsizetype second = result.indexOf(placeholder, first + a.size());
+    if (second >= 0)
+        result.replace(second, placeholder.size(), b);
+    return result;
+}
+
+void TAppStrings::SetEN()
+{
+    LanguageName = QStringLiteral("English");
+    const auto T = Translate;
+
+    // Main window
+    Main.Yes = T("Yes");
+    Main.No = T("No");
+    Main.Auto = T("Auto");
+    Main.UAuto = T("AUTO");
+    Main.AverageShort = T("AVG");
+    Main.actShowCmdLine = T("Show / hide FFmpeg command-line parameters...");
+    Main.cbProfile_TheLastSessionSettings = T("The last session settings");
+    Main.cbProfile_DefaultSettings = T("Default encoder settings");
+    Main.cpProfile = T("Profile");
+    Main.mnuLinks = T("Links");
+    Main.dlgSaveProfile_Filter = T("Ini files (*.INI)");
+    Main.dlgOpenProfile_Filter = T("Ini files (*.INI)");
+    Main.dlgSaveFileList_Filter = T("File list (*.LST)");
+    Main.dlgOpenFileList_Filter = T("File list (*.LST)");
+    Main.dlgSaveBAT_Filter = T("Shell scripts (*.sh)");
+    Main.dlgOpen_Filter1 = T("Flash files (FLV, F4V, F4P, F4A, F4B)");
+    Main.Custom = T("Custom");
+    Main.mnuFile = T("File");
+    Main.mnuFileList = T("File list");
+    Main.mnuEncoder = T("Encoder");
+    Main.mnuHelp = T("Help");
+    Main.colNo = T("No");
+    Main.colFullFileName = T("Full file name");
+    Main.colFile = T("File");
+    Main.colDirectory = T("Directory");
+    Main.colSize = T("Size");
+    Main.colStatus = T("Status");
+    Main.colDuration = T("Duration");
+    Main.colVideo = T("Video");
+    Main.colIcon = T("Icon");
+    Main.colAudio = T("Audio");
+    Main.colAudioCodec = T("Audio codec");
+    Main.colAudioBitrate = T("Audio bitrate");
+    Main.colAudioChannels = T("Channels");
+    Main.colAudioSampling = T("Sampling");
+    Main.colAudioStreamSize = T("Audio stream size");
+    Main.colAudioCodecID = T("Audio codec ID");
+    Main.colAudioProfile = T("Audio profile");
+    Main.colTitle = T("Title");
+    Main.colArtist = T("Artist");
+    Main.colAlbum = T("Album");
+    Main.colTrackNo = T("Track No");
+    Main.colYear = T("Year");
+    Main.colGenre = T("Genre");
+    Main.colMenu = T("Menu");
+    Main.colChapterCount = T("Chapters");
+    Main.colChapterTitle = T("Chapter title");
+    Main.colChapterStart = T("Chapter start");
+    Main.colChapterEnd = T("Chapter end");
+    Main.colChapterNo = T("Chapter No");
+    Main.actConvert = T("Convert checked files...");
+    Main.actExit = T("Exit");
+    Main.actLoadProfile = T("Load encoder settings...");
+    Main.actSaveProfile = T("Save encoder settings...");
+    Main.actAddFiles = T("Add files to list...");
+    Main.actAddFolder = T("Add files from folder...");
+    Main.actRemoveChecked = T("Remove checked files from list");
+    Main.actMinimizeToTray = T("Minimize to system tray");
+    Main.actShowMainWindow = T("Show main window");
+    Main.actLoadFileList = T("Load file list...");
+    Main.actSaveFileList = T("Save file list...");
+    Main.actCheckAll = T("Check all");
+    Main.actInvertSelection = T("Invert selection");
+    Main.actUncheckAll = T("Uncheck all");
+    Main.actCheckSelected = T("Check selected files");
+    Main.actUncheckSelected = T("Uncheck selected files");
+    Main.actClearFileList = T("Clear file list");
+    Main.actGoToHomePage = T("Home page");
+    Main.actAbout = T("About...");
+    Main.actShowOptions = T("Options...");
+    Main.actStayOnTop = T("Stay on top");
+    Main.btnStayOnTop = QString();
+    Main.actBrowseOutDir = T("Browse...");
+    Main.actExploreOutDir = T("Open output directory");
+    Main.actSaveBAT = T("Save batch script...");
+    Main.actSetDefaultEncoderSettings = T("Default encoder settings");
+    Main.actShowHideFormErrors = T("Show / hide error log");
+    Main.actShowHideFileInfo = T("Show / hide file properties");
+    Main.actShowProgressWindow = T("Show progress window");
+    Main.lblIfOutputExists = T("If output file exists:");
+    Main.lblAfterConversion = T("After conversion:");
+    // gbOutputDir and rbOutDirIsInDir have no English text of their own.
+    Main.cbAfterConversion_DoNothing = T("Do nothing");
+    Main.cbAfterConversion_CloseApplication = T("Close application");
+    Main.cbAfterConversion_CloseWindows = T("Shut down the computer");
+    Main.cbOutputExists_Rename = T("Rename file");
+    Main.cbOutputExists_Overwrite = T("Overwrite it");
+    Main.cbOutputExists_Skip = T("Skip file");
+    Main.cpOutput = T("Output");
+    Main.cpVideo = T("Video");
+    Main.cpAudio = T("Audio settings");
+    Main.cpAdditional = T("Additional settings");
+    Main.cpTag = T("Metadata");
+    Main.lblOutputFormat = T("Output format:");
+    Main.lblAudioSampling = T("Sampling freq.:");
+    Main.lblAudioChannels = T("Channels:");
+    Main.lblAudioBitrate = T("Bitrate:");
+    Main.btnAdd = T("Add files");
+    Main.btnAddFolder = T("Add folder");
+    Main.btnRemove = T("Remove");
+    Main.btnConvert = T("CONVERT");
+    Main.btnOptions = T("Options");
+    Main.btnHomePage = T("Home page");
+    Main.btnAbout = T("About");
+    Main.btnFileInfo = T("File info");
+    Main.lblAudioVolume = T("Volume:");
+    Main.gbFFmpegParams = T("FFmpeg parameters");
+    Main.actExploreDirectory = T("Open directory \"%s\"");
+    Main.Error = T("Error");
+    Main.Errors = T("Errors");
+    Main.Abort = T("Abort");
+    Main.Aborted = T("Aborted");
+    Main.Close = T("Close");
+    Main.CantCreateDirectory = T("Couldn't create directory \"%s\" !");
+    Main.Converting = T("Converting");
+    Main.Done = T("Done");
+    Main.OK_Renamed = T("OK - Renamed");
+    Main.Skipped = T("Skipped");
+    Main.OK_Overwritten = T("OK - Overwritten");
+    Main.PleaseWait = T("Please wait...");
+    Main.Ready = T("Ready");
+    Main.AudioBitrateMustBeInteger = T("Audio bitrate: %s\\nBitrate must be an integer value!");
+    Main.AudioSamplingMustBeInteger =
+        T("Audio sampling frequency: %s\\nFrequency must be an integer value!");
+    Main.CommandLineInfo = T("FFmpeg command-line parameters");
+    Main.FFmpegNotExists =
+        T("Could not find FFmpeg encoder!\\n\\nInstall the ffmpeg package of your system, or put "
+          "ffmpeg, ffprobe and ffplay into %s.\\n\\nThe latest version of %s can be downloaded "
+          "from ") +
+        AppInfo::HomePage();
+    Main.gbAudioTrackNo = T("Audio track to convert");
+    Main.FirstAudioTrack = T("(first audio track)");
+    Main.AudioLanguageUndefined = T("(undefined)");
+    Main.AudioLanguage = T("Language:");
+    Main.AudioChannels = T("Channels:");
+    Main.Play = T("Play");
+    Main.StartFrom_Percent = T("Start from %s");
+    Main.gbTimeRange = T("Range");
+    Main.chTimeStart = T("Start time offset:");
+    Main.chTimeEnd = T("End time offset:");
+    Main.lblTimeH = T("Hours:");
+    Main.lblTimeM = T("Min.:");
+    Main.lblTimeS = T("Sec.:");
+    Main.lblTimeMs = T("Millisec.:");
+    Main.lblBitrateMode = T("Bitrate mode:");
+    Main.lblLamePreset = T("LAME preset:");
+    Main.ExtractAudioStream = T("Try extract original audio stream");
+    Main.lblTagSettings = T("Metadata settings:");
+    Main.Tag_Copy = T("Copy from source");
+    Main.Tag_Add = T("Add custom metadata");
+    Main.Tag_None = T("No metadata");
+    Main.MP3TagsToWrite = T("Tags to write in MP3 files:");
+    Main.AACTagsToWrite = T("Tags to write in AAC files:");
+    Main.TagArtist = T("Artist:");
+    Main.TagAlbum = T("Album:");
+    Main.TagTitle = T("Title:");
+    Main.TagYear = T("Year:");
+    Main.TagTrackNo = T("Track No:");
+    Main.TagGenre = T("Genre:");
+    Main.TagComment = T("Comment:");
+    Main.btnTagFileName = T("<-FN");
+    Main.btnTagFileNameHint = T("File name");
+    Main.chTagAddEncoderInfo = T("Add encoder info");
+    Main.chTagAutoNumbering = T("Auto numbering");
+    Main.actTagCopy = T("Copy metadata");
+    Main.actTagPaste = T("Paste metadata");
+    Main.actTagClear = T("Clear all metadata fields");
+    Main.OutputDir = T("Output directory:");
+    Main.OutDirMode_TheSame = T("The same as input file");
+    Main.OutDirMode_Desktop = T("System folder: Desktop");
+    Main.OutDirMode_MyMusic = T("System folder: My Music");
+    Main.OutDirMode_MyDocuments = T("System folder: My Documents");
+    Main.OutDirMode_Custom = T("Custom");
+    Main.EditOutputDirList = T("Edit output directory list...");
+    Main.actPanelsExpand = T("Expand all panels");
+    Main.actPanelsCollapse = T("Collapse all panels");
+    Main.actShowSettingsPanel = T("Show settings panel");
+    Main.actHideSettingsPanel = T("Hide settings panel");
+    Main.actToolsInfo = T("Tools info...");
+    Main.mnuColumns = T("Columns");
+    Main.actCheckUpdate = T("Check for updates...");
+    Main.chKeepDates = T("Keep the dates of the original files");
+    Main.KeepDates =
+        T("Keeps the creation, last write and the last access time of the original files");
+
+    // Error log window
+    Errors.Caption = T("Errors");
+    Errors.actClose = T("Close");
+    Errors.actSaveLog = T("Save log...");
+    Errors.actClearLog = T("Clear log");
+    Errors.dlgSaveLogFilter = T("Log file");
+
+    // File information window and report
+    FileInfo.Caption = T("File properties");
+    FileInfo.lblDataStreams = T("Data streams:");
+    FileInfo.ColumnTitle_Stream = T("Stream");
+    FileInfo.ColumnTitle_Details = T("Details");
+    FileInfo.gbGeneralInfo = T("General info");
+    FileInfo.lblFileSize = T("File size:");
+    FileInfo.lblDuration = T("Duration:");
+    FileInfo.lblFileName = T("File name:");
+    FileInfo.lblDirectory = T("Directory:");
+    FileInfo.lblOverallBitrate = T("Overall bitrate:");
+    FileInfo.lblFormat = T("Format:");
+    FileInfo.lblNumberOfDataStreams = T("Number of all data streams:");
+    FileInfo.lblNumberOfAudioStreams = T("Number of audio streams:");
+    FileInfo.lblEncodedApplication = T("Encoded application:");
+    FileInfo.gbAudioStream = T("Audio stream");
+    FileInfo.lblAudioCodec = T("Audio codec:");
+    FileInfo.lblAudioProfile = T("Profile:");
+    FileInfo.lblAudioBitrate = T("Bitrate:");
+    FileInfo.lblChannels = T("Channels:");
+    FileInfo.lblSamplingRate = T("Sampling rate:");
+    FileInfo.lblBitsPerSample = T("Bits per sample:");
+    FileInfo.lblAudioFrames = T("Samples:");
+    FileInfo.lblAudioLanguage = T("Language:");
+    FileInfo.lblAudioStreamSize = T("Stream size:");
+    FileInfo.lblAudioEncodedLibrary = T("Encoded library:");
+    FileInfo.lblAudioStreamIndex = T("Stream index:");
+    FileInfo.lblVideoDelay = T("Video delay:");
+    FileInfo.actClose = T("Close");
+    FileInfo.actSave = T("Save...");
+    FileInfo.dlgSaveFilter = T("Text files (*.TXT)");
+    FileInfo.Report_Info = T("%s - File information report");
+    FileInfo.Report_File = T("File:");
+    FileInfo.Report_GeneralInfo = T("GENERAL INFO");
+    FileInfo.Report_FirstAudioStream = T("FIRST AUDIO STREAM");
+    FileInfo.Report_AudioStream = T("AUDIO STREAM");
+    FileInfo.Report_DataStreams = T("DATA STREAMS:");
+    FileInfo.Report_DataStream = T("DATA STREAM");
+    FileInfo.actCopy = T("Copy to the Clipboard");
+    FileInfo.btnCopy = T("Copy");
+    FileInfo.tabBasicInfo = T("Basic info");
+    FileInfo.tabDetailedInfo = T("MediaInfo");
+
+    // Options window
+    Options.Caption = T("Options");
+    Options.gbShortcuts = T("Shortcuts");
+    Options.chShortcutDesktop = T("Desktop");
+    Options.chShortcutStartMenu = T("Applications menu");
+    Options.gbLanguage = T("Language");
+    Options.lblVisualStyle = T("Visual style:");
+    Options.pnFileList = T("File list");
+    Options.lblFileListFontName = T("Font name:");
+    Options.lblFileListFontSize = T("Font size:");
+    Options.lblFileListRowHeight = T("Row height:");
+    Options.chFileListAllowRowMoving = T("Allow row moving");
+    Options.chFileListAllowColumnMoving = T("Allow column moving");
+    Options.chFileListGridLines = T("Show grid lines");
+    Options.chFileListFooter = T("Show table footer");
+    Options.chFileListRowIndicator = T("Show selected row indicator");
+    Options.chFileListIconClickOpen = T("Open file after click on the icon");
+    Options.btnCreateShortcutOnDesktop = T("Create shortcut on the Desktop");
+    Options.lblFileAnalysis = T("File analysis:");
+    Options.FileAnalysis_Full = T("Full");
+    Options.FileAnalysis_Quick = T("Quick");
+    Options.FileAnalysis_None = T("None");
+    Options.chSplitChapters = T("Split files by chapters");
+
+    // Progress window
+    Progress.Caption = T("Conversion");
+    Progress.lblEncoderOutput = T("Encoder output:");
+    Progress.lblStatus = T("Status:");
+    Progress.lblInputFile = T("Input file:");
+    Progress.lblOutputFile = T("Output file:");
+    Progress.lblProgress = T("Progress:");
+    Progress.btnAbort = T("Abort");
+    Progress.chHideEncoderOutput = T("Hide encoder output");
+    Progress.ConvertingFile = T("Converting file:");
+    Progress.Conversion_Pass = T("pass");
+    Progress.Conversion_Speed = T("Speed:");
+    Progress.Conversion_FramesPerSecond = T("frames/sec");
+    Progress.Conversion_Frame = T("Frame:");
+    Progress.Conversion_Complete = T("Complete:");
+    Progress.chCloseAfterConversion = T("Close after conversion");
+    Progress.lblTime = T("Time:");
+    Progress.lblSize = T("Size:");
+    Progress.lblBitrate = T("Bitrate:");
+    Progress.lblSpeed = T("Speed:");
+
+    // About window
+    About.Caption = T("About");
+    About.Donation = T("DONATION");
+
+    // Tools information window
+    ToolsInfo.Caption = T("Tools info");
+    ToolsInfo.actClose = T("Close");
+
+    // Output-directory list editor; colActive has no English text (the column shows only boxes).
+    DirectoryList.Caption = T("Directories");
+    DirectoryList.actAddNewRow = T("Add new row");
+    DirectoryList.actAddNewFolder = T("Add new folder...");
+    DirectoryList.actRemoveSelected = T("Remove selected rows");
+    DirectoryList.actLoadList = T("Load directory list...");
+    DirectoryList.actSaveList = T("Save directory list...");
+    DirectoryList.actSelectAll = T("Select all rows");
+    DirectoryList.actUnselectAll = T("Unselect all rows");
+    DirectoryList.actOk = T("OK");
+    DirectoryList.actCancel = T("Cancel");
+    DirectoryList.colNo = T("No");
+    DirectoryList.colDirectory = T("Directory");
+    DirectoryList.lblDragInfo = T("You can drop folders from the file manager");
+
+    // Update check window
+    CheckUpdate.Caption = T("Check for updates");
+    CheckUpdate.actClose = T("Close");
+    CheckUpdate.lblUserVersion = T("Your version:");
+    CheckUpdate.lblLatestVersion = T("The latest version:");
+    CheckUpdate.CheckNow = T("Check now");
+    CheckUpdate.NoUpdates = T("No updates available.\\nYou have the latest version.");
+    CheckUpdate.UpdatesAvailable = T("A new version is available.");
+    CheckUpdate.CheckingUpdates = T("Checking available updates.\\nPlease wait...");
+    CheckUpdate.ConnectionFailed =
+        T("Can not connect to the server.\\nPlease try again in a few minutes.");
+    CheckUpdate.GoToDownloadPage = T("Go to the download page...");
+    CheckUpdate.btnDownload = T("Download...");
+    CheckUpdate.CannotCheck =
+        T("Unable to retrieve version information.\\nPlease try again in a few minutes.");
+}

@@ -1,0 +1,67 @@
+#include "core/ControlRules.h"
+
+TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
+                            const TControlRuleTexts &texts)
+{
+    TControlStates st;
+    const TGridInfo &g = in.Grid;
+    const bool hasRows = g.RowCount > 0;
+    const bool anyChecked = g.CheckedCount > 0;
+
+    st.actSaveFileList = hasRows;
+    st.actClearFileList = hasRows;
+    st.actUncheckSelected = g.SelectedCheckedCount > 0;
+
+    const bool focusedValid = in.FocusedRow >= 0 && in.FocusedRow < g.RowCount;
+    st.actExploreDirectory = focusedValid;
+    st.actExploreDirectoryCaption =
+        QString(texts.actExploreDirectory)
+            .replace(QStringLiteral("%s"), focusedValid ? in.FocusedRowFolder : QString());
+    st.actConvertCaption = texts.actConvert;
+
+    st.actShowHideFileInfo = hasRows;
+    st.actSaveBAT = anyChecked;
+    st.actConvert = anyChecked;
+    st.actRemoveChecked = anyChecked;
+    st.actCheckAll = hasRows && g.CheckedCount < g.RowCount;
+    st.actInvertSelection = hasRows;
+    st.actCheckSelected = g.SelectedUncheckedCount > 0;
+    st.actUncheckAll = hasRows && g.UncheckedCount < g.RowCount;
+    st.actShowHideMainWindowCaption =
+        in.MainWindowVisible ? texts.actMinimizeToTray : texts.actShowMainWindow;
+
+    st.OutDirControls = c.Output.OutDirMode == odmCustom;
+    st.OutDirListButton = true;
+    st.AudioTrack = true;
+
+    const TEncoderControls &e = c.Encoder;
+    const bool mp3 = e.OutputFormat == ofMp3;
+    const bool extract = e.OutputFormat == ofExtract;
+    st.Bitrate = mp3 && (e.BitrateMode == bmCbr || e.BitrateMode == bmAbr);
+    st.BitrateMode = mp3;
+    st.Presets = mp3 && e.BitrateMode == bmPreset;
+    st.SamplingChannels = !extract;
+    st.Volume = !extract;
+
+    st.actPlay = hasRows;
+
+    st.TimeStartCheck = true;
+    st.TimeEndCheck = true;
+    st.TimeStartFields = e.TimeStart;
+    st.TimeEndFields = e.TimeEnd;
+
+    const TMetadataControls &t = c.Tags;
+    st.TagSettings = mp3 || extract;
+    const bool custom = st.TagSettings && t.TagSettings == tsCustom;
+    st.TagTextFields = custom;
+    st.TagTrackNoFields = custom && !t.AutoNumbering;
+    st.TagOtherFields = custom;
+    st.actTagPaste = custom && in.TagBufferFilled;
+
+    st.TagPanelVisible = mp3 || extract;
+    const QString modeText = t.TagSettings >= 0 && t.TagSettings < texts.TagSettingsItems.size()
+                                 ? texts.TagSettingsItems[t.TagSettings]
+                                 : QString();
+    st.TagPanelCaption = texts.cpTag + QStringLiteral(" - ") + modeText;
+    return st;
+}

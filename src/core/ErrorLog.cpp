@@ -1,0 +1,69 @@
+#include "core/ErrorLog.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+TErrorLog::TErrorLog(TClock clock) : m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+void TErrorLog::ClearErrorLog()
+{
+    m_errorCount = 0;
+    m_lines.clear();
+}
+
+void TErrorLog::AddErrorLogEntry(const QString &text, int number)
+{
+    if (number > 0) {
+        m_lines.append(QStringLiteral("Error # ") + QString::number(number));
+        m_lines.append(QString(10, u'-'));
+    }
+    const QDateTime now = m_clock();
+    const QLocale locale = QLocale::system();
+    m_lines.append(QStringLiteral("Date & Time: ") +
+                   locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" / ") +
+                   locale.toString(now.time(), QLocale::LongFormat));
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    m_lines.append(text.split(lineBreak));
+    m_lines.append(QString(69, u'-'));
+}
+
+bool TErrorLog::SaveToFile(const QString &fileName, QString *error) const
+{
+    return SaveLinesToFile(m_lines, fileName, error);
+}
+
+bool TErrorLog::SaveLinesToFile(const QStringList &lines, const QString &fileName, QString *error)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes += line.toUtf8();
+        bytes += '\n';
+    }
+    QSaveFile file(fileName);
+    const bool ok =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+QString ErrorWindowCaption(const QString &errorsWord, int count)
+{
+    return errorsWord + QStringLiteral(" (") + QString::number(count) + u')';
+}
+
+QString ConversionErrorText(int rowNumber, const QString &input, int exitCode,
+                            const QStringList &filteredOutput)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("File no ") + QString::number(rowNumber) + QStringLiteral(" \"") +
+                 input + QStringLiteral("\" is probably damaged!"));
+    lines.append(QStringLiteral("ExitCode: ") + QString::number(exitCode));
+    lines.append(filteredOutput);
+    return lines.join(u'\n');
+}

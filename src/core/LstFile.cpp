@@ -1,0 +1,78 @@
+#include "core/LstFile.h"
+
+#include "base/IniFile.h"
+#include "core/FileList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+QString FileListToText(const TFileList &list)
+{
+    QString text;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        text += list.GetNgFullFileName(row);
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+bool SaveFileList(const TFileList &list, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = FileListToText(list).toUtf8();
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+namespace {
+
+QString ListLineToPath(const QString &line)
+{
+    const int slash = line.lastIndexOf(QLatin1Char('/'));
+    QString folder = line.left(slash);
+    const QString name = line.mid(slash + 1);
+    // A "." folder at the end goes; a folder whose name merely ends in a point is a real name here.
+    if (folder.endsWith(QLatin1String("/.")))
+        folder.chop(1);
+    while (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (folder.isEmpty())
+        return line;
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QStringList FileListPathsFromText(const QString &text)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList paths;
+    const QStringList lines = text.split(lineBreak);
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty() || !QDir::isAbsolutePath(line))
+            continue;
+        paths.append(ListLineToPath(line));
+    }
+    return paths;
+}
+
+bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hooks)
+{
+    // Only regular files: opening a FIFO or a device would wait for a writer forever.
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    list.AddFilesToList(FileListPathsFromText(DecodeTextBytes(bytes)), true, hooks);
+    return true;
+}

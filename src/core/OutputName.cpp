@@ -1,0 +1,188 @@
+#include "core/OutputName.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+// Repeated "/" become one; a leading "/" stays (it is the root).
+static QString CollapseSlashes(QString path)
+{
+    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
+    return path.replace(repeated, QStringLiteral("/"));
+}
+
+// One trailing "." and then one trailing "/" removed, but "/" itself is kept.
+static QString TidyFolder(QString folder)
+{
+    if (folder.endsWith(QLatin1Char('.')))
+        folder.chop(1);
+    if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
+        folder.chop(1);
+    return folder;
+}
+
+static QString FileNamePart(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+static QString FolderPart(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash + 1);
+}
+
+// Position of the extension's dot in the file-name part, or -1 when there is none.
+static qsizetype ExtDot(const QString &path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return dot > slash ? dot : -1;
+}
+
+static QString RemoveExt(const QString &path)
+{
+    const qsizetype dot = ExtDot(path);
+    return dot < 0 ? path : path.left(dot);
+}
+
+static QString ChangeExt(const QString &path, const QString &ext)
+{
+    return RemoveExt(path) + ext;
+}
+
+static QString JoinPath(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+QString SafeFileName(const QString &text, const QString &replacement)
+{
+    QString result;
+    for (const QChar ch : text) {
+        if (ch == u'"')
+            result += QLatin1Char('\'');
+        else if (QStringLiteral("?*:/\\<>|").contains(ch))
+            result += replacement;
+        else
+            result += ch;
+    }
+    return result;
+}
+
+QString UniqueName(const QString &path, const QString &sep, int digits)
+{
+    if (!QFileInfo::exists(path))
+        return path;
+    const qsizetype dot = ExtDot(path);
+    const QString base = dot < 0 ? path : path.left(dot);
+    const QString ext = dot < 0 ? QString() : path.mid(dot);
+    for (int i = 1; i <= 100000; ++i) {
+        const QString candidate =
+            base + sep + QStringLiteral("%1").arg(i, digits, 10, QLatin1Char('0')) + ext;
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+// The chapter number cell with at least two digits.
+static QString TwoDigits(const QString &cell)
+{
+    bool ok = false;
+    const int n = cell.trimmed().toInt(&ok);
+    if (ok && n >= 0)
+        return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+    return cell.trimmed().rightJustified(2, QLatin1Char('0'));
+}
+
+static QString ChapterOutputName(const QString &f, const TOutputRow &row, const QString &ext)
+{
+    const QString number = TwoDigits(row.ChapterNo);
+    QString title = row.ChapterTitle.trimmed();
+    if (title.isEmpty())
+        title = QStringLiteral("Chapter ") + number;
+    title = SafeFileName(title, QStringLiteral("_"));
+    if (title.isEmpty() || title.front() < u'0' || title.front() > u'9')
+        title = number + QStringLiteral(" - ") + title;
+    return RemoveExt(f) + QStringLiteral(" - ") + title + ext;
+}
+
+// True when both paths name the same file (also through a link or "." and ".." parts).
+static bool SameFile(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+static QString WindowFolder(const TOutputControls &out)
+{
+    switch (out.OutDirMode) {
+    case odmDesktop:
+        return DesktopFolder();
+    case odmMyMusic:
+        return MyMusicFolder();
+    case odmMyDocuments:
+        return MyDocumentsFolder();
+    default:
+        return TidyFolder(out.OutDir.trimmed());
+    }
+}
+
+QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
+                          const TOutputRunParams &run, QString &sStatus, QString &sErr,
+                          bool *requestClose, const TOutputNameTexts &texts)
+{
+    sErr.clear();
+    if (requestClose)
+        *requestClose = false;
+    const QString in = CollapseSlashes(row.FullFileName);
+    const QString inName = FileNamePart(in);
+    QString f;
+
+    if (run.bAutoConvert && !run.OutFile.isEmpty()) {
+        f = run.OutFile;
+        if (!f.contains(QLatin1Char('/'))) {
+            const QString folder = run.OutDir.isEmpty() ? TidyFolder(FolderPart(in)) : run.OutDir;
+            f = JoinPath(folder, f);
+        }
+    } else if (run.bAutoConvert && !run.OutDir.isEmpty()) {
+        if (!QFileInfo(run.OutDir).isDir())
+            QDir().mkpath(run.OutDir);
+        if (!QFileInfo(run.OutDir).isDir() && run.Silent < 2) {
+            sErr = QString(texts.CantCreateDirectory).replace(QStringLiteral("%s"), run.OutDir);
+            if (requestClose)
+                *requestClose = true;
+            return {};
+        }
+        f = ChangeExt(JoinPath(TidyFolder(run.OutDir), inName), Ext);
+    } else {
+        f = out.OutDirMode == odmSameAsInput ? in : JoinPath(WindowFolder(out), inName);
+        f = ChangeExt(f, Ext);
+    }
+    f = CollapseSlashes(f);
+
+    if (row.bChapter)
+        f = ChapterOutputName(f, row, Ext);
+
+    // An existing output, or the input itself (it exists whatever the file system says about
+    // letter case or links): never write over the input.
+    const bool isInput = SameFile(f, in);
+    if (QFileInfo::exists(f) || isInput) {
+        const int policy = run.bOverwriteParams ? int(run.Overwrite) : out.OutputExists;
+        if (policy == opSkip) {
+            sStatus = texts.Skipped;
+            sErr = OutputSkipMarker;
+        } else if (policy == opOverwrite) {
+            sStatus = texts.OK_Overwritten;
+            if (isInput)
+                f = UniqueName(f, QStringLiteral("_"), 3);
+        } else {
+            f = UniqueName(f, QStringLiteral("_"), 3);
+            sStatus = texts.OK_Renamed;
+        }
+    }
+    return CollapseSlashes(f);
+}

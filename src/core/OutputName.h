@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/EncoderControls.h"
+
+#include <QString>
+
+// Output file naming: where the output of one row goes and what happens when it already exists.
+
+// The command-line switches that override the window's output settings.
+struct TOutputRunParams
+{
+    bool bAutoConvert = false;
+    QString OutFile; // -OUTFILE=
+    QString OutDir;  // -OUTDIR=
+    int Silent = 0;  // 0, 1 or 2
+    bool bOverwriteParams = false;
+    TOverwriteParams Overwrite = opRename;
+};
+
+// The row being converted.
+struct TOutputRow
+{
+    QString FullFileName; // input path
+    bool bChapter = false;
+    QString ChapterTitle; // chapter title cell
+    QString ChapterNo;    // chapter number cell
+};
+
+// Language texts the naming puts into the status and the error.
+struct TOutputNameTexts
+{
+    QString Skipped = QStringLiteral("Skipped");
+    QString OK_Overwritten = QStringLiteral("OK - Overwritten");
+    QString OK_Renamed = QStringLiteral("OK - Renamed");
+    QString CantCreateDirectory = QStringLiteral("Couldn't create directory \"%s\" !");
+};
+
+// The error text that means "the output exists and is to be skipped".
+inline const QString OutputSkipMarker = QStringLiteral("skip");
+
+// Returns the output path for the row. Ext is the output extension with its dot.
+// sErr: "skip" (skip the row), another text (show it and end the run; requestClose tells that the
+// main window is to close), or empty (convert to the returned path). sStatus is set only when the
+// output existed. The returned path is never the input file itself.
+QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
+                          const TOutputRunParams &run, QString &sStatus, QString &sErr,
+                          bool *requestClose = nullptr, const TOutputNameTexts &texts = {});
+
+// The first free numbered variant "base<sep><n><ext>" (n zero-padded to digits) of path, path
+// itself when it is free, or empty when all 100000 are taken.
+QString UniqueName(const QString &path, const QString &sep, int digits);
+
+// The text usable as part of a file name: " becomes ', and ? * : / \ < > | become replacement.
+QString SafeFileName(const QString &text, const QString &replacement);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/EncoderControls.h" // TOverwriteParams
+
+#include <QString>
+#include <QtGlobal>
+
+// The switches of the command line, parsed once at start and never saved.
+struct TRunParams
+{
+    bool bAutoConvert = false; // -AUTOCONVERT: convert once the windows exist
+    bool bAutoClose = false;   // -AUTOCLOSE: close after a run, without saving settings
+    TOverwriteParams Overwrite = opRename;
+    bool bOverwriteParams = false; // Overwrite came from the command line and wins
+    QString OutFile;               // -OUTFILE=
+    QString OutDir;                // -OUTDIR=
+    qint32 Silent = 0;             // 0 normal; 1 no progress window; 2 also no error window
+    bool bSaveHtml = false;        // set to true by InitAppParams
+};

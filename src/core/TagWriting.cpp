@@ -1,0 +1,386 @@
+#include "core/TagWriting.h"
+
+#include "base/ConRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+struct TFieldName
+{
+    QString TTagRec::*field;
+    const QString &name;
+};
+
+// The record's fields with their common names, in the order WriteTags sets them.
+const std::array<TFieldName, 10> &WriteOrder()
+{
+    static const std::array<TFieldName, 10> order{
+        {{&TTagRec::Artist, TagField::Artist},
+         {&TTagRec::Album, TagField::Album},
+         {&TTagRec::Title, TagField::Title},
+         {&TTagRec::Year, TagField::Year},
+         {&TTagRec::TrackNo, TagField::TrackNumber},
+         {&TTagRec::TrackCount, TagField::TotalTracks},
+         {&TTagRec::Genre, TagField::Genre},
+         {&TTagRec::Comment, TagField::Comment},
+         {&TTagRec::EncodedBy, TagField::EncodedBy},
+         {&TTagRec::EncoderSettings, TagField::SoftwareSettings}}};
+    return order;
+}
+
+void RecFromTags(const TTags &tags, TTagRec &rec)
+{
+    for (const auto &[field, name] : WriteOrder())
+        rec.*field = tags.GetTag(name);
+}
+
+void TagsFromRec(const TTagRec &rec, TTags &tags)
+{
+    for (const auto &[field, name] : WriteOrder())
+        if (!(rec.*field).isEmpty())
+            tags.SetTag(name, rec.*field);
+}
+
+// The source's tags: TagLib's reading, or the container metadata when TagLib cannot read the
+// file or finds nothing in it (TagLib may take an FLV with MP3 audio for a bare MP3 stream).
+TTags LoadSourceTags(const QString &fileName, const QString &ffprobePath)
+{
+    TTags tags;
+    if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) || ffprobePath.isEmpty())
+        return tags;
+    TTagRec rec;
+    if (ReadContainerTags(ffprobePath, fileName, rec)) {
+        TTags container;
+        TagsFromRec(rec, container);
+        if (!container.IsEmpty())
+            return container;
+    }
+    return tags;
+}
+
+QString JsonValueText(const QJsonObject &tags, const QString &key)
+{
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+            return it.value().toVariant().toString().trimmed();
+    return {};
+}
+
+// "file.mp3" -> "file.tmp"; a name without extension gets ".tmp" appended.
+QString TmpSibling(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return info.dir().filePath(base + QStringLiteral(".tmp"));
+}
+
+void DeleteEmptyTmpSibling(const QString &fileName)
+{
+    const QString tmp = TmpSibling(fileName);
+    if (QFileInfo(tmp).absoluteFilePath() == QFileInfo(fileName).absoluteFilePath())
+        return; // the file itself ends in ".tmp"
+    const QFileInfo info(tmp);
+    if (!info.isFile() || info.size() != 0)
+        return;
+    if (QFile::remove(tmp))
+        return;
+    QFile::setPermissions(tmp, QFile::permissions(tmp) | QFileDevice::WriteOwner);
+    QFile::remove(tmp);
+}
+
+QString OutputExt(const QString &outputFile)
+{
+    const QString suffix = QFileInfo(outputFile.trimmed()).suffix().trimmed().toUpper();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+bool IsAacExt(const QString &ext)
+{
+    return ext == QLatin1String(".AAC") || ext == QLatin1String(".M4A");
+}
+
+// Writes one kind, then a second one only when the first succeeded.
+bool WriteTwoKinds(const QString &fileName, const TTagRec &rec, TTagType first, TTagType second)
+{
+    return WriteTags(fileName, rec, first) && WriteTags(fileName, rec, second);
+}
+
+// Custom metadata for a raw ".aac" stream: the kinds copied, written and kept follow the AAC
+// choice, so the output ends with exactly the chosen kinds.
+void WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFile,
+                         const QString &outputFile, const TTagRowValues &row,
+                         const TTagRunValues &run)
+{
+    const bool ape = run.AACTagsToWrite != attwID3;
+    const bool id3 = run.AACTagsToWrite != attwAPE;
+    if (ape)
+        CopyTags(sourceFile, outputFile, ttAPEv2, run.FFprobePath);
+    if (id3)
+        CopyTags(sourceFile, outputFile, ttID3v2, run.FFprobePath);
+    AddTag(panel, sourceFile, outputFile, row, run);
+    if (!ape)
+        RemoveTags(outputFile, ttAPEv2);
+    if (!id3)
+        RemoveTags(outputFile, ttID3v2);
+}
+
+} // namespace
+
+void ClearTagRec(TTagRec &rec)
+{
+    rec = TTagRec();
+}
+
+TTagRec ParseContainerTags(const QString &ffprobeJson)
+{
+    TTagRec rec;
+    const QJsonDocument doc = QJsonDocument::fromJson(ffprobeJson.toUtf8());
+    const QJsonObject tags = doc.object()
+                                 .value(QStringLiteral("format"))
+                                 .toObject()
+                                 .value(QStringLiteral("tags"))
+                                 .toObject();
+    if (tags.isEmpty())
+        return rec;
+    rec.Title = JsonValueText(tags, QStringLiteral("title"));
+    rec.Artist = JsonValueText(tags, QStringLiteral("artist"));
+    rec.Album = JsonValueText(tags, QStringLiteral("album"));
+    rec.Year = JsonValueText(tags, QStringLiteral("date"));
+    if (rec.Year.isEmpty())
+        rec.Year = JsonValueText(tags, QStringLiteral("year"));
+    rec.Genre = JsonValueText(tags, QStringLiteral("genre"));
+    rec.Comment = JsonValueText(tags, QStringLiteral("comment"));
+    rec.EncodedBy = JsonValueText(tags, QStringLiteral("encoded_by"));
+    const QString track = JsonValueText(tags, QStringLiteral("track"));
+    const int slash = track.indexOf(QLatin1Char('/'));
+    rec.TrackNo = track.left(slash).trimmed();
+    if (slash >= 0)
+        rec.TrackCount = track.mid(slash + 1).trimmed();
+    return rec;
+}
+
+bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTagRec &rec)
+{
+    ClearTagRec(rec);
+    if (ffprobePath.isEmpty() || !QFileInfo(fileName).isFile())
+        return false;
+    // "file:" keeps a name that starts with "-" or holds ":" from being read as an option or a
+    // protocol.
+    const TConsoleCommand command{
+        ffprobePath,
+        {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"),
+         QStringLiteral("json"), QStringLiteral("-show_format"),
+         QStringLiteral("file:") + QFileInfo(fileName).absoluteFilePath()}};
+    QStringList lines;
+    try {
+        if (RunConsole(command, lines) != 0)
+            return false;
+    } catch (const std::exception &) {
+        return false;
+    }
+    const QString json = lines.join(QLatin1Char('\n'));
+    if (!QJsonDocument::fromJson(json.toUtf8()).isObject())
+        return false;
+    rec = ParseContainerTags(json);
+    return true;
+}
+
+void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobePath)
+{
+    ClearTagRec(rec);
+    if (!QFileInfo(fileName).isFile())
+        return;
+    RecFromTags(LoadSourceTags(fileName, ffprobePath), rec);
+}
+
+bool CopyTags(const QString &sourceFile, const QString &destFile, TTagType kind,
+              const QString &ffprobePath)
+{
+    if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
+        return false;
+    const TTags source = LoadSourceTags(sourceFile, ffprobePath);
+    if (source.IsEmpty())
+        return true; // nothing to copy: keep what the output already holds
+    // The source's values go over what the output holds: a field the source lacks keeps what
+    // ffmpeg wrote, never an empty value.
+    TTags tags;
+    tags.LoadFromFile(destFile);
+    for (const auto &[name, value] : source.Fields())
+        if (!value.isEmpty())
+            tags.SetTag(name, value);
+    return tags.SaveToFile(destFile, kind) == trOk;
+}
+
+bool RemoveTags(const QString &fileName, TTagType kind)
+{
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    const bool result = RemoveTagsFromFile(fileName, kind) == trOk;
+    DeleteEmptyTmpSibling(fileName);
+    return result;
+}
+
+bool WriteTags(const QString &fileName, const TTagRec &rec, TTagType kind)
+{
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    TTags tags;
+    tags.LoadFromFile(fileName);
+    for (const auto &[field, name] : WriteOrder())
+        if (rec.*field != TagCopyMarker)
+            tags.SetTag(name, rec.*field);
+    return tags.SaveToFile(fileName, kind) == trOk;
+}
+
+QString EncoderNote(const QString &appTitle, const QString &homePage)
+{
+    return appTitle + QStringLiteral(" - ") + homePage;
+}
+
+TTagRec BuildCustomTagRec(const TMetadataControls &panel, const QString &sourceFile,
+                          const TTagRowValues &row, const TTagRunValues &run)
+{
+    TTagRec rec;
+    rec.Artist = panel.Artist;
+    rec.Album = panel.Album;
+    rec.Title = panel.Title;
+    const int at = rec.Title.indexOf(TagFileNamePlaceholder);
+    if (at >= 0)
+        rec.Title.replace(at, TagFileNamePlaceholder.size(),
+                          QFileInfo(sourceFile).completeBaseName());
+    if (row.IsChapterRow && rec.Title.isEmpty() && row.ValidRow)
+        rec.Title = row.ChapterTitle;
+    rec.Genre = panel.Genre;
+    rec.Year = panel.Year;
+    rec.Comment = panel.Comment;
+    rec.TrackNo = panel.TrackNo;
+    rec.TrackCount = panel.TrackCount;
+    if (panel.AutoNumbering) {
+        rec.TrackNo.clear();
+        rec.TrackCount.clear();
+        if (row.ValidRow) {
+            const int number = row.IsChapterRow ? row.ChapterNo : row.RowIndex + 1;
+            const int total = row.IsChapterRow ? 0 : row.RowCount;
+            rec.TrackNo = QString::number(number);
+            if (total > 0)
+                rec.TrackCount = QString::number(total);
+        }
+    }
+    if (panel.AddEncoderInfo) {
+        rec.EncodedBy = EncoderNote(run.AppTitle, run.HomePage);
+        rec.EncoderSettings = run.ParamsAudio;
+    }
+    return rec;
+}
+
+bool AddTag(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
+            const TTagRowValues &row, const TTagRunValues &run)
+{
+    const TTagRec rec = BuildCustomTagRec(panel, sourceFile, row, run);
+    const QString ext = OutputExt(outputFile);
+    if (ext == QLatin1String(".MP3")) {
+        switch (run.MP3TagsToWrite) {
+        case mttwID3v1:
+            return WriteTags(outputFile, rec, ttID3v1);
+        case mttwID3v2:
+            return WriteTags(outputFile, rec, ttID3v2);
+        case mttwBoth:
+            return WriteTwoKinds(outputFile, rec, ttID3v1, ttID3v2);
+        }
+    }
+    if (IsAacExt(ext)) {
+        switch (run.AACTagsToWrite) {
+        case attwAPE:
+            return WriteTags(outputFile, rec, ttAPEv2);
+        case attwID3:
+            return WriteTags(outputFile, rec, ttID3v2);
+        case atteBoth:
+            return WriteTwoKinds(outputFile, rec, ttAPEv2, ttID3v2);
+        }
+    }
+    return WriteTags(outputFile, rec, ttAutomatic);
+}
+
+void WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
+                     const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run)
+{
+    switch (panel.TagSettings) {
+    case tsCopyFromSource:
+        CopyTags(sourceFile, outputFile, ttAutomatic, run.FFprobePath);
+        return;
+    case tsNoMetadata:
+        RemoveTags(outputFile, ttAutomatic);
+        return;
+    case tsCustom:
+        break;
+    default:
+        return;
+    }
+    if (OutputExt(outputFile) == QLatin1String(".AAC")) {
+        WriteCustomAdtsTags(panel, sourceFile, outputFile, row, run);
+        return;
+    }
+    const int choice = panel.MP3TagsToWrite;
+    const TTagType copyKind = choice == 1 ? ttID3v2 : choice == 2 ? ttID3v1 : ttAutomatic;
+    CopyTags(sourceFile, outputFile, copyKind, run.FFprobePath);
+    AddTag(panel, sourceFile, outputFile, row, run);
+    if (choice == 1)
+        RemoveTags(outputFile, ttID3v1);
+    else if (choice == 2)
+        RemoveTags(outputFile, ttID3v2);
+}
+
+void TTagBuffer::Copy(const TMetadataControls &panel)
+{
+    ClearTagRec(TagBuffer);
+    TagBuffer.Artist = panel.Artist;
+    TagBuffer.Album = panel.Album;
+    TagBuffer.Title = panel.Title;
+    TagBuffer.Genre = panel.Genre;
+    TagBuffer.Year = panel.Year;
+    TagBuffer.Comment = panel.Comment;
+    TagBuffer.TrackNo = panel.TrackNo;
+    TagBuffer.TrackCount = panel.TrackCount;
+    TagBufferFilled = true;
+}
+
+void TTagBuffer::Paste(TMetadataControls &panel) const
+{
+    if (!TagBufferFilled)
+        return;
+    panel.Artist = TagBuffer.Artist;
+    panel.Album = TagBuffer.Album;
+    panel.Title = TagBuffer.Title;
+    panel.Genre = TagBuffer.Genre;
+    panel.Year = TagBuffer.Year;
+    panel.Comment = TagBuffer.Comment;
+    panel.TrackNo = TagBuffer.TrackNo;
+    panel.TrackCount = TagBuffer.TrackCount;
+}
+
+void ClearTagFields(TMetadataControls &panel)
+{
+    panel.Artist.clear();
+    panel.Album.clear();
+    panel.Title.clear();
+    panel.Genre.clear();
+    panel.Year.clear();
+    panel.Comment.clear();
+    panel.TrackNo.clear();
+    panel.TrackCount.clear();
+}
+
+void SetTagTitleToFileName(TMetadataControls &panel)
+{
+    panel.Title = TagFileNamePlaceholder;
+}
