@@ -1,17 +1,8 @@
 #include "app/UnattendedRun.h"
 
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
-#include "core/CommandLine.h"
-#include "core/SettingsFile.h"
-#include "core/WindowState.h"
 #include "core/Driver.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/FileListTexts.h"
-#include "core/AppStrings.h"
-#include "core/LangIniList.h"
-#include "core/Profiles.h"
+#include "core/Session.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -184,16 +175,6 @@ private:
     QString m_output;
 };
 
-void UseSettingsDir(TAppParams &params, const QString &dir)
-{
-    if (dir.isEmpty())
-        return;
-    const QString folder = TidyPath(QFileInfo(dir).absoluteFilePath());
-    params.IniName = folder + QStringLiteral("/Quelvo.ini");
-    params.ProfilesDir = folder + QStringLiteral("/profiles");
-    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
-}
-
 int ExitStatusOf(const TConversionResult &result)
 {
     if (result.CouldNotStart())
@@ -209,35 +190,19 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
 {
     FILE *err = options.Err ? options.Err : stderr;
 
-    // Start-up as the main window would do it: parameters and tools, language, controls, the
-    // last-session profile, then the settings file.
-    TAppParams params;
-    InitAppParams(params, options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir);
-    UseSettingsDir(params, options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
-                                                         : options.SettingsDir);
-    ResolveToolPaths(params);
-    CheckIniFile(params);
-
-    TAppStrings strings;
-    params.LanguageIni = InitLang(strings, params.LangDir, params.FirstRun, params.IniName,
-                                  QLocale::system(), params.LanguageIni);
-
-    TMainControls controls;
-    PrepareControls(controls, strings.Main.Auto);
-    if (!QFileInfo(params.ProfilesDir).isDir())
-        QDir().mkpath(params.ProfilesDir);
-    LoadLastSessionProfile(params.LastProfileFile, controls.Encoder, strings.Main.Auto);
-    TWindowState window;
-    LoadSettingsFromIni(params.IniName, params, controls, window, strings, QSize(1920, 1080));
-
-    TFileList list;
-    list.SetTexts(FileListTextsFromAppStrings(strings));
-    list.SetAddSettings(FileListAddSettingsFromAppParams(params));
-    ParseRunParams(arguments, params, list, controls, strings.Main.Auto);
+    TSession session;
+    TSessionOptions sessionOptions;
+    sessionOptions.ProgramDir = options.ProgramDir;
+    sessionOptions.SettingsDir = options.SettingsDir;
+    session.Start(arguments, sessionOptions);
+    TAppParams &params = session.Params();
+    TMainControls &controls = session.Controls();
+    const TAppStrings &strings = session.Strings();
+    TFileList &list = session.FileList();
+    TErrorLog &log = session.ErrorLog();
 
     TRunState state;
     TProgressTracker tracker(state);
-    TErrorLog log;
     TBatchScript script;
     TConversionDriver driver(list, controls, params, state, tracker, log, script);
     driver.SetTexts(TDriverTexts::FromAppStrings(strings));

@@ -25,6 +25,3 @@ struct TUnattendedOptions
 enum TUnattendedExit { ueOk = 0, ueFailed = 1, ueNotStarted = 2 };
 
 int RunUnattended(const QStringList &arguments, const TUnattendedOptions &options = {});
-
-// The environment variable naming the folder of Quelvo.ini and the profiles.
-inline constexpr const char *SettingsDirVariable = "QUELVO_SETTINGS_DIR";

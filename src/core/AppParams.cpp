@@ -275,12 +275,14 @@ QString GetMediaInfoDllPath(TAppParams &params)
                         {}});
 }
 
-void ResolveToolPaths(TAppParams &params)
+TToolPaths ResolveToolPaths(TAppParams &params)
 {
-    GetFFmpegPath(params);
-    GetFFplayPath(params);
-    GetFFprobePath(params);
-    GetMediaInfoDllPath(params);
+    TToolPaths tools;
+    tools.FFmpeg = GetFFmpegPath(params);
+    tools.FFplay = GetFFplayPath(params);
+    tools.FFprobe = GetFFprobePath(params);
+    tools.MediaInfoLib = GetMediaInfoDllPath(params);
+    return tools;
 }
 
 QString FindToolByVerFile(const QString &programFolder, const QString &tool, const QString &bits,

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Utils.h"
 #include "core/ListFileRec.h"
 #include "core/RunParams.h"
-#include "base/Utils.h"
 
 #include <QString>
 #include <functional>
@@ -80,8 +80,20 @@ QString GetFFmpegPath(TAppParams &params);
 QString GetFFplayPath(TAppParams &params);
 QString GetFFprobePath(TAppParams &params);
 QString GetMediaInfoDllPath(TAppParams &params);
-// All four in the order the program resolves them at start.
-void ResolveToolPaths(TAppParams &params);
+// The tools one run works with, resolved once: a run takes this value at its start and never
+// looks the tools up again, so a setting changed meanwhile cannot switch tools under it.
+struct TToolPaths
+{
+    QString FFmpeg;
+    QString FFplay;
+    QString FFprobe;
+    QString MediaInfoLib;
+    bool operator==(const TToolPaths &) const = default;
+};
+
+// All four in the order the program resolves them at start; the fields are updated and the
+// result is also returned as a value.
+TToolPaths ResolveToolPaths(TAppParams &params);
 
 // Searches "_common" beside the program folder, then the program folder's parent, down to three
 // folder levels, for the tool-version file of tool ("ffmpeg", "ffplay", "ffprobe", "MediaInfo")

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/AppParams.h"
+#include "core/AppStrings.h"
+#include "core/EncoderControls.h"
+#include "core/ErrorLog.h"
+#include "core/FileList.h"
+#include "core/WindowState.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+
+// Where a session finds its files and what it starts with.
+struct TSessionOptions
+{
+    QString ProgramDir;       // empty: the folder of the running executable
+    QString SettingsDir;      // empty: $QUELVO_SETTINGS_DIR, else the program's own choice
+    QSize Screen{1920, 1080}; // the screen the main window opens on (stored bounds are checked)
+    QLocale Locale = QLocale::system(); // picks the language on a first run
+};
+
+// The environment variable naming the folder of Quelvo.ini and the profiles.
+inline constexpr const char *SettingsDirVariable = "QUELVO_SETTINGS_DIR";
+
+// One running program's state: the application parameters, the controls record, the strings, the
+// file list and the error log, with the start-up and close sequences that fill and keep them.
+// The terminal run and the main window are two front ends over one session; it lives on the
+// main thread and hands out its parts, it does not wrap them.
+class TSession : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TSession(QObject *parent = nullptr);
+    ~TSession() override;
+
+    // Start-up, in this order: application parameters, tool paths, first run, language, list
+    // files, controls, the last-session profile, the settings file, the command line (which may
+    // add files and load a profile).
+    void Start(const QStringList &arguments, const TSessionOptions &options = {});
+
+    // Close: the settings file, the list files and the last-session profile, each written
+    // atomically. False when one of them could not be written (the others are still written).
+    bool Close();
+
+    TAppParams &Params() { return m_params; }
+    const TAppParams &Params() const { return m_params; }
+    TMainControls &Controls() { return m_controls; }
+    const TMainControls &Controls() const { return m_controls; }
+    TAppStrings &Strings() { return m_strings; }
+    const TAppStrings &Strings() const { return m_strings; }
+    TFileList &FileList() { return m_list; }
+    const TFileList &FileList() const { return m_list; }
+    TErrorLog &ErrorLog() { return m_log; }
+    const TErrorLog &ErrorLog() const { return m_log; }
+    TWindowState &WindowState() { return m_window; }
+    const TWindowState &WindowState() const { return m_window; }
+
+    // The tools as resolved at start (and again after a settings change: ResolveTools).
+    const TToolPaths &ToolPaths() const { return m_tools; }
+    void ResolveTools();
+
+private:
+    void UseSettingsDir(const QString &dir);
+
+    TAppParams m_params;
+    TToolPaths m_tools;
+    TMainControls m_controls;
+    TAppStrings m_strings;
+    TFileList m_list;
+    TErrorLog m_log;
+    TWindowState m_window;
+};
