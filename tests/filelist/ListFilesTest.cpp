@@ -36,8 +36,18 @@ TEST_F(LstFiles, LinesToPaths)
                                         "/root.flv\n"
                                         "/ends/with/slash/");
     // A folder named "dot." is a real folder here; a "." folder at the end is dropped.
-    const QStringList expected{"/a/b/x.flv",  "/double/slash.flv", "/dot./name.flv",
-                               "/here/x.flv", "/root.flv",         "/ends/with/slash/"};
+    // Relative lines are taken relative to the current folder.
+    const QDir cwd = QDir::current();
+    const QStringList expected{"/a/b/x.flv",
+                               cwd.absoluteFilePath(QStringLiteral("relative/y.flv")),
+                               cwd.absoluteFilePath(QStringLiteral("y.flv")),
+                               cwd.absoluteFilePath(QStringLiteral("C:\\Videos\\z.flv")),
+                               cwd.absoluteFilePath(QStringLiteral("garbage \x01\x02")),
+                               "/double/slash.flv",
+                               "/dot./name.flv",
+                               "/here/x.flv",
+                               "/root.flv",
+                               "/ends/with/slash/"};
     EXPECT_EQ(FileListPathsFromText(text), expected);
     EXPECT_TRUE(FileListPathsFromText(QString()).isEmpty());
 }
@@ -224,7 +234,11 @@ TEST_F(IniLists, SavedFormat)
     TListFileRecs loaded{{true, QStringLiteral("/kept")}};
     LoadListFile(file, loaded, true);
     ASSERT_EQ(loaded.size(), 101u);
-    EXPECT_EQ(Values(loaded).mid(0, 3), QStringList({"/kept", "/music", " padded  (off)"}));
+    // The relative entry comes back relative to the current folder, its blanks kept.
+    EXPECT_EQ(Values(loaded).mid(0, 3),
+              QStringList({"/kept", "/music",
+                           QDir::current().absoluteFilePath(QStringLiteral(" padded ")) +
+                               QStringLiteral(" (off)")}));
 
     EXPECT_FALSE(SaveListFile(Path(QStringLiteral("no/folder/x.ini")), items, false, false, {}));
     EXPECT_EQ(ListFileText({}, false, false, {}), QString());
