@@ -185,6 +185,13 @@ TEST(CommandLine, UnattendedNeedsBothSwitches)
     EXPECT_FALSE(IsUnattendedCommandLine({"-AUTOCONVERT", "--", "-AUTOCLOSE"}));
 }
 
+TEST(CommandLine, HelpShowsTheEndOfTheSwitches)
+{
+    const QString help = CommandLineHelpText();
+    EXPECT_TRUE(help.contains(QStringLiteral("[--]")));
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  --   "))) << help.toStdString();
+}
+
 // ------------------------------------------------------------------------------- warnings
 
 // The working folder for one test; relative names on the command line and in lists mean it.

@@ -116,6 +116,26 @@ TEST_F(LstFiles, ByteOrderMarksAndBadInput)
     EXPECT_FALSE(SaveFileList(list, Path(QStringLiteral("no/such/folder/x.lst"))));
 }
 
+TEST_F(LstFiles, RelativeLinesMeanTheWorkingFolder)
+{
+    SetMode(faNone);
+    const QString r1 = Make(QStringLiteral("work/r1.flv"));
+    const QString r2 = Make(QStringLiteral("work/sub/r2.flv"));
+    const QString lst = Make(QStringLiteral("lists/talks.lst"), "r1.flv\r\n./sub/r2.flv\r\n");
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Path(QStringLiteral("work"))));
+    const bool loaded = LoadFileList(list, lst, {});
+    TListFileRecs folders;
+    const QString ini = Make(QStringLiteral("lists/dirs.ini"), "[Item_01]\nValue=[sub/]\n");
+    LoadListFile(ini, folders, true);
+    QDir::setCurrent(old);
+
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(FullNames(list), QStringList({r1, r2}));
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].ItemValue, Path(QStringLiteral("work/sub")));
+}
+
 class DroppedItems : public ListFixture
 {};
 
