@@ -242,7 +242,9 @@ private:
             return ApplyOverwrite(sw);
         if (n == QLatin1String("-SILENT"))
             return ApplySilent(sw);
-        if (!sw.HasValue)
+        // An empty -OUTDIR= or -OUTFILE= clears what an earlier one set; the others name a file.
+        const bool mayBeEmpty = n == QLatin1String("-OUTDIR") || n == QLatin1String("-OUTFILE");
+        if (!sw.HasValue || (sw.Value.isEmpty() && !mayBeEmpty))
             return false;
         if (n == QLatin1String("-FFMPEG"))
             ApplyTool(m_params.ffmpeg, sw);

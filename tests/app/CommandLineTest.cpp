@@ -297,6 +297,8 @@ TEST_F(CommandLineWarningsTest, UnknownSwitchesAndValuesASwitchDoesNotTakeAreRep
         {"-OUTFILE", TArgumentProblem::BadSwitchValue, "-OUTFILE", ""},
         {"-FFMPEG", TArgumentProblem::BadSwitchValue, "-FFMPEG", ""},
         {"-PROFILE", TArgumentProblem::BadSwitchValue, "-PROFILE", ""},
+        {"-PROFILE=\"\"", TArgumentProblem::BadSwitchValue, "-PROFILE", ""},
+        {"-TOOLS=", TArgumentProblem::BadSwitchValue, "-TOOLS", ""},
         {"-FFMPEG=/no/such/ffmpeg", TArgumentProblem::SwitchValueNotFound, "-FFMPEG",
          "/no/such/ffmpeg"},
         {"-ffplay=\"/no/ffplay\"", TArgumentProblem::SwitchValueNotFound, "-FFPLAY", "/no/ffplay"},
