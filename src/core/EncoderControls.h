@@ -136,10 +136,6 @@ QString MyDocumentsFolder();
 void PrepareControls(TMainControls &c, const QString &autoText = DefaultAutoText,
                      const TListFileRecs &outDirList = {});
 
-// Fills the output-folder drop-down with the active entries of the list, in order; the folder
-// text stays as it was.
-void LoadComboList(TOutputControls &out, const TListFileRecs &list);
-
 // The encoder defaults: bit rate, sampling and channels "Auto", CBR, preset 3, volume 100, MP3,
 // first audio track, after conversion "Do nothing", both time offsets off and zero. Output folder,
 // overwrite choice, date option and metadata are left alone.
