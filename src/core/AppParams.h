@@ -71,6 +71,16 @@ struct TAppParams
 // executable's folder by default). Tools are not resolved here.
 void InitAppParams(TAppParams &params, const QString &programFolder = ProgramFolder());
 
+// The names below a settings folder. Settings of earlier runs are found by them, so they never
+// change.
+inline const QString SettingsFileName = QStringLiteral("Quelvo.ini");
+inline const QString ProfilesFolderName = QStringLiteral("profiles");
+inline const QString LastProfileFileName = QStringLiteral("__Last.ini"); // inside the profiles
+
+// Points IniName, ProfilesDir and LastProfileFile into folder ("/" or a path without a trailing
+// "/").
+void SetSettingsFolder(TAppParams &params, const QString &folder);
+
 // Each resolver returns the tool's full path, or the empty text, and stores it into its field:
 // 1. the field's current value (made absolute against the working folder) when it is a file;
 // 2. the default below ToolsDir;

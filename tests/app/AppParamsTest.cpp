@@ -148,11 +148,26 @@ TEST(AppParams, ProgramFolderAtTheRootAndByDefault)
     EXPECT_EQ(p.ProgramDir, ProgramFolder());
 }
 
+TEST(AppParams, SettingsFolderMovesTheSettingsFileAndTheProfiles)
+{
+    TAppParams p;
+    InitAppParams(p, "/opt/apps/conv");
+    SetSettingsFolder(p, "/home/u/.quelvo");
+    EXPECT_EQ(p.IniName, "/home/u/.quelvo/Quelvo.ini");
+    EXPECT_EQ(p.ProfilesDir, "/home/u/.quelvo/profiles");
+    EXPECT_EQ(p.LastProfileFile, "/home/u/.quelvo/profiles/__Last.ini");
+    EXPECT_EQ(p.ToolsDir, "/opt/apps/conv/tools"); // the shipped folders stay
+    SetSettingsFolder(p, "/");
+    EXPECT_EQ(p.IniName, "/Quelvo.ini");
+    EXPECT_EQ(p.LastProfileFile, "/profiles/__Last.ini");
+}
+
 TEST(AppInfo, TitleTellsThePointerWidth)
 {
     EXPECT_EQ(AppInfo::Name(), "Quelvo");
-    EXPECT_EQ(AppInfo::FullName(),
-              QString("Quelvo 1.3  [%1-bit]").arg(sizeof(void *) == 8 ? "64" : "32"));
+    EXPECT_EQ(
+        AppInfo::FullName(),
+        QString("Quelvo " QUELVO_VERSION "  [%1-bit]").arg(sizeof(void *) == 8 ? "64" : "32"));
     EXPECT_EQ(BuildBits(), sizeof(void *) == 8 ? "64" : "32");
     EXPECT_TRUE(AppInfo::HomePage().startsWith("https://"));
     EXPECT_TRUE(AppInfo::HomePage().contains(".example."));

@@ -1,6 +1,7 @@
 // The unattended command line end to end: the real quelvo program converts media made by ffmpeg
 // during the test, and ffprobe checks what came out. Every run gets its own settings folder
 // (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
+#include "core/AppParams.h"
 #include "core/EncoderControls.h"
 #include "core/Profiles.h"
 #include "support/Fixtures.h"
@@ -109,7 +110,7 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         ASSERT_TRUE(QFileInfo::exists(QStringLiteral(QUELVO_TEST_BINARY)));
         m_settings = Path("settings");
-        ASSERT_TRUE(QDir().mkpath(m_settings + QStringLiteral("/profiles")));
+        ASSERT_TRUE(QDir().mkpath(m_settings + u'/' + ProfilesFolderName));
         ASSERT_TRUE(QDir().mkpath(Path("in")));
         m_out = Path("out");
     }
@@ -130,15 +131,15 @@ protected:
     QString Profile(const QString &name, const TEncoderControls &c)
     {
         const QString file =
-            m_settings + QStringLiteral("/profiles/") + name + QStringLiteral(".ini");
+            m_settings + u'/' + ProfilesFolderName + u'/' + name + QStringLiteral(".ini");
         EXPECT_TRUE(SaveProfile(file, c));
         return file;
     }
 
     void SettingsIni(const QByteArray &mainKeys)
     {
-        ASSERT_TRUE(WriteText(m_settings + QStringLiteral("/Quelvo.ini"),
-                              QByteArray("[MAIN]\r\n") + mainKeys));
+        ASSERT_TRUE(
+            WriteText(m_settings + u'/' + SettingsFileName, QByteArray("[MAIN]\r\n") + mainKeys));
     }
 
     // Runs quelvo -AUTOCONVERT -AUTOCLOSE with the arguments. while, when given, runs once the
