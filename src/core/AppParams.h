@@ -3,16 +3,13 @@
 #include "base/Utils.h"
 #include "core/ListFileRec.h"
 #include "core/RunParams.h"
+#include "core/TagChoices.h"
 
 #include <QString>
 #include <functional>
 
 // How deeply a file is analysed when it is added to the list.
 enum TFileAnalysis { faNone = 0, faQuick = 1, faFull = 2 };
-// Tag kinds written into MP3 outputs.
-enum TMP3TagsToWrite { mttwID3v1 = 0, mttwID3v2 = 1, mttwBoth = 2 };
-// Tag kinds written into AAC outputs ("atteBoth" is the name stored settings know).
-enum TAACTagsToWrite { attwAPE = 0, attwID3 = 1, atteBoth = 2 };
 
 struct TFontParams
 {
