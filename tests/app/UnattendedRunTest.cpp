@@ -553,7 +553,7 @@ TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
 {
     TRun run = Quelvo({QStringLiteral("--version")}, {}, {}, false);
     EXPECT_EQ(run.Exit, 0);
-    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo 1.3  [")));
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo " QUELVO_VERSION "  [")));
 
     run = Quelvo({QStringLiteral("--help")}, {}, {}, false);
     EXPECT_EQ(run.Exit, 0);

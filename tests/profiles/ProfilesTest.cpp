@@ -40,7 +40,7 @@ QString Profile(const QString &main, const QString &audio = {}, const QString &a
            QStringLiteral("\r\n[ADDITIONAL]\r\n") + additional + QStringLiteral("\r\n");
 }
 
-const QString Ours = QStringLiteral("AppName=Quelvo\r\nAppVer=1.3\r\n");
+const QString Ours = QStringLiteral("AppName=Quelvo\r\nAppVer=" QUELVO_VERSION "\r\n");
 
 } // namespace
 
@@ -67,7 +67,7 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
     ExpectSameProfile(loaded, saved);
 
     const QString expected = QStringLiteral(
-        "[MAIN]\r\nAppName=Quelvo\r\nAppVer=1.3\r\n"
+        "[MAIN]\r\nAppName=Quelvo\r\nAppVer=" QUELVO_VERSION "\r\n"
         "[AUDIO]\r\nOutputFormat=WAV\r\nAudioBitrate=192\r\nAudioBitrateMode=1\r\nLamePreset=7\r\n"
         "AudioSampling=22050\r\nAudioChannels=1\r\nVolume=250\r\n"
         "[ADDITIONAL]\r\nTimeStart=1\r\nTimeStartH=1\r\nTimeStartM=2\r\nTimeStartS=3\r\n"
@@ -103,7 +103,7 @@ TEST(Profiles, SavingOverAProfileKeepsTheKeysItDoesNotWrite)
     EXPECT_EQ(ini.readString(QStringLiteral("MAIN"), QStringLiteral("SortIndex")),
               QStringLiteral("4"));
     EXPECT_EQ(ini.readString(QStringLiteral("MAIN"), QStringLiteral("AppVer")),
-              QStringLiteral("1.3"));
+              QStringLiteral(QUELVO_VERSION));
     EXPECT_EQ(ini.readString(QStringLiteral("EXTRA"), QStringLiteral("Note")),
               QStringLiteral("kept"));
     EXPECT_TRUE(ReadText(path).startsWith(QStringLiteral("; made by hand")));
@@ -245,9 +245,9 @@ TEST(Profiles, ListingFiltersNamesAndSortIndexes)
     put("a.ini", Ours + QStringLiteral("SortIndex=2\r\nDisplayName=Two"));
     put("b.ini", Ours);
     put("c.ini", Ours + QStringLiteral("SortIndex=1.5\r\nDisplayName=Line 1\\nLine 2\\tTab"));
-    put("d.ini", QStringLiteral("AppName=Quelvo\r\nAppVer=1.30"));
-    put("e.ini", QStringLiteral("AppVer=1.3"));
-    put("f.ini", QStringLiteral("AppName=QUELVO\r\nAppVer=1.3\r\nSortIndex=abc"));
+    put("d.ini", QStringLiteral("AppName=Quelvo\r\nAppVer=" QUELVO_VERSION "0"));
+    put("e.ini", QStringLiteral("AppVer=" QUELVO_VERSION));
+    put("f.ini", QStringLiteral("AppName=QUELVO\r\nAppVer=" QUELVO_VERSION "\r\nSortIndex=abc"));
     put("__Last.ini", Ours);
     put("g.txt", Ours);
 

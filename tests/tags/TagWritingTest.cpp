@@ -186,7 +186,8 @@ TEST(TagWriting, EncoderNoteAndPlainFields)
 {
     TMetadataControls panel = CustomPanel();
     TTagRec rec = BuildCustomTagRec(panel, QStringLiteral("/a/b.flv"), FileRow(0, 1), RunValues());
-    EXPECT_EQ(rec.EncodedBy, QStringLiteral("Quelvo 1.3  [64-bit] - ") + AppInfo::HomePage());
+    EXPECT_EQ(rec.EncodedBy,
+              QStringLiteral("Quelvo " QUELVO_VERSION "  [64-bit] - ") + AppInfo::HomePage());
     EXPECT_EQ(rec.EncoderSettings, ParamsAudio);
     EXPECT_EQ(rec.Artist, QStringLiteral("Panel Artist"));
     EXPECT_EQ(rec.Album, TagCopyMarker);
