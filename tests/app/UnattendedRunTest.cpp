@@ -150,6 +150,11 @@ protected:
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
+        // A fresh settings folder takes the language from the locale: the texts checked here are
+        // the English ones, whatever the machine's locale.
+        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        e.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        e.remove(QStringLiteral("LANGUAGE"));
         for (const QString &kv : env)
             e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
         p.setProcessEnvironment(e);
@@ -515,6 +520,42 @@ QString SlowFFmpeg(const QString &folder, bool ignoreQuit)
     return file;
 }
 
+// True when a child of the process runs ffmpeg (the wrapper scripts exec it).
+bool HasFfmpegChild(qint64 parent)
+{
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toLongLong() == parent &&
+            text.mid(open + 1, close - open - 1) == "ffmpeg")
+            return true;
+    }
+    return false;
+}
+
+// Polls until the condition holds or the bound has passed; false on timeout.
+bool WaitFor(const std::function<bool()> &condition, int boundMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
 {
     const QString longClip = Fixtures::FlvMp3Long(20);
@@ -527,12 +568,16 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         const QString b = Input(longClip, QStringLiteral("second.flv"));
         const QString first = Out(QStringLiteral("first.mp3"));
         QElapsedTimer took;
-        took.start();
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
-                // The first file takes 20 s at the slowed speed.
-                QThread::msleep(3000);
+                // The first file takes 20 s at the slowed speed: interrupt it once ffmpeg has
+                // begun writing it.
+                EXPECT_TRUE(WaitFor(
+                    [&] { return QFileInfo(first).size() > 0 && HasFfmpegChild(p.processId()); },
+                    60000))
+                    << "ffmpeg did not start writing " << first.toStdString();
                 ::kill(pid_t(p.processId()), SIGINT);
+                took.start();
             });
         EXPECT_LT(took.elapsed(), 12000);
         EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
