@@ -570,12 +570,13 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         QElapsedTimer took;
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
-                // The first file takes 20 s at the slowed speed: interrupt it once ffmpeg has
-                // begun writing it.
+                // The first file takes 20 s at the slowed speed: interrupt it once ffmpeg runs
+                // and has created the output (it fills it in large blocks, so its size tells
+                // little).
                 EXPECT_TRUE(WaitFor(
-                    [&] { return QFileInfo(first).size() > 0 && HasFfmpegChild(p.processId()); },
+                    [&] { return QFileInfo::exists(first) && HasFfmpegChild(p.processId()); },
                     60000))
-                    << "ffmpeg did not start writing " << first.toStdString();
+                    << "ffmpeg did not create " << first.toStdString();
                 ::kill(pid_t(p.processId()), SIGINT);
                 took.start();
             });
