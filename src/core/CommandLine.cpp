@@ -48,23 +48,21 @@ void ApplyToolsDir(TAppParams &params, const QString &value)
 class TPendingFiles
 {
 public:
-    TPendingFiles(TAppParams &params, TFileList &list, const TAddHooks &hooks)
-        : m_params(params), m_list(list), m_hooks(hooks)
-    {}
+    TPendingFiles(TAppParams &params, TFileList &list) : m_params(params), m_list(list) {}
     void Add(const QString &file) { m_files.append(file); }
     void Flush()
     {
         if (m_files.isEmpty())
             return;
         RefreshAddSettings();
-        m_list.AddFilesToList(m_files, true, m_hooks);
+        m_list.AddFilesToList(m_files, true);
         m_files.clear();
     }
     void LoadList(const QString &file)
     {
         Flush();
         RefreshAddSettings();
-        LoadFileList(m_list, file, m_hooks);
+        LoadFileList(m_list, file);
     }
 
 private:
@@ -78,7 +76,6 @@ private:
 
     TAppParams &m_params;
     TFileList &m_list;
-    const TAddHooks &m_hooks;
     QStringList m_files;
 };
 
@@ -100,7 +97,7 @@ void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList 
                     TMainControls &controls, const QString &autoText, const TRunParamsHooks &hooks)
 {
     TRunParams &run = params.RunParams;
-    TPendingFiles pending(params, list, hooks.AddHooks);
+    TPendingFiles pending(params, list);
 
     for (const QString &argument : arguments) {
         const QString v = argument.trimmed();

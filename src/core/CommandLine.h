@@ -18,8 +18,6 @@ struct TRunParamsHooks
     std::function<void()> DefaultEncoderSettings;
     // After -PROFILE= loaded a file (the window runs its control rules).
     std::function<void()> ProfileLoaded;
-    // Lent to the adding loops.
-    TAddHooks AddHooks;
 };
 
 // Reads the arguments (all after the program name, in order): stores the switches in

@@ -62,7 +62,7 @@ QStringList FileListPathsFromText(const QString &text)
     return paths;
 }
 
-bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hooks)
+bool ReadFileListPaths(const QString &fileName, QStringList &paths)
 {
     // Only regular files: opening a FIFO or a device would wait for a writer forever.
     if (!QFileInfo(fileName).isFile())
@@ -73,6 +73,15 @@ bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hoo
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    list.AddFilesToList(FileListPathsFromText(DecodeTextBytes(bytes)), true, hooks);
+    paths = FileListPathsFromText(DecodeTextBytes(bytes));
+    return true;
+}
+
+bool LoadFileList(TFileList &list, const QString &fileName)
+{
+    QStringList paths;
+    if (!ReadFileListPaths(fileName, paths))
+        return false;
+    list.AddFilesToList(paths, true);
     return true;
 }

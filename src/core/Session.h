@@ -4,6 +4,7 @@
 #include "core/AppStrings.h"
 #include "core/EncoderControls.h"
 #include "core/ErrorLog.h"
+#include "core/FileAdder.h"
 #include "core/FileList.h"
 #include "core/WindowState.h"
 
@@ -52,6 +53,8 @@ public:
     const TAppStrings &Strings() const { return m_strings; }
     TFileList &FileList() { return m_list; }
     const TFileList &FileList() const { return m_list; }
+    // Adds files to FileList() without blocking this thread (the window's adding actions).
+    TFileAdder &FileAdder() { return m_adder; }
     TErrorLog &ErrorLog() { return m_log; }
     const TErrorLog &ErrorLog() const { return m_log; }
     TWindowState &WindowState() { return m_window; }
@@ -69,6 +72,7 @@ private:
     TMainControls m_controls;
     TAppStrings m_strings;
     TFileList m_list;
+    TFileAdder m_adder{m_list}; // after m_list: it stops its workers before the list goes
     TErrorLog m_log;
     TWindowState m_window;
 };
