@@ -48,19 +48,30 @@ void ApplyToolsDir(TAppParams &params, const QString &value)
 class TPendingFiles
 {
 public:
-    TPendingFiles(TAppParams &params, TFileList &list) : m_params(params), m_list(list) {}
+    TPendingFiles(TAppParams &params, TFileList &list,
+                  const std::function<void(const TAddRequest &)> &handOver)
+        : m_params(params), m_list(list), m_handOver(handOver)
+    {}
     void Add(const QString &file) { m_files.append(file); }
     void Flush()
     {
         if (m_files.isEmpty())
             return;
-        RefreshAddSettings();
-        m_list.AddFilesToList(m_files, true);
+        if (m_handOver) {
+            m_handOver(TAddRequest::Files(m_files));
+        } else {
+            RefreshAddSettings();
+            m_list.AddFilesToList(m_files, true);
+        }
         m_files.clear();
     }
     void LoadList(const QString &file)
     {
         Flush();
+        if (m_handOver) {
+            m_handOver(TAddRequest::ListFile(file));
+            return;
+        }
         RefreshAddSettings();
         LoadFileList(m_list, file);
     }
@@ -76,6 +87,7 @@ private:
 
     TAppParams &m_params;
     TFileList &m_list;
+    const std::function<void(const TAddRequest &)> &m_handOver;
     QStringList m_files;
 };
 
@@ -97,7 +109,7 @@ void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList 
                     TMainControls &controls, const QString &autoText, const TRunParamsHooks &hooks)
 {
     TRunParams &run = params.RunParams;
-    TPendingFiles pending(params, list);
+    TPendingFiles pending(params, list, hooks.AddRequest);
 
     for (const QString &argument : arguments) {
         const QString v = argument.trimmed();

@@ -2,6 +2,7 @@
 
 #include "core/AppParams.h"
 #include "core/EncoderControls.h"
+#include "core/FileAdder.h"
 #include "core/FileList.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ struct TRunParamsHooks
     std::function<void()> DefaultEncoderSettings;
     // After -PROFILE= loaded a file (the window runs its control rules).
     std::function<void()> ProfileLoaded;
+    // When set, the files and list files are handed over here, in order, instead of being added
+    // at once (and waited for); the caller adds them, through TFileAdder.
+    std::function<void(const TAddRequest &)> AddRequest;
 };
 
 // Reads the arguments (all after the program name, in order): stores the switches in

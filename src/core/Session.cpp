@@ -53,9 +53,22 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
 
     m_list.SetTexts(FileListTextsFromAppStrings(m_strings));
     m_list.SetAddSettings(FileListAddSettingsFromAppParams(m_params));
-    ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto);
+    TRunParamsHooks hooks;
+    TAddRequest commandLineFiles;
+    if (options.AddFilesInBackground)
+        hooks.AddRequest = [&](const TAddRequest &request) {
+            commandLineFiles.Items += request.Items;
+        };
+    ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto, hooks);
     // So can the command line (-FFMPEG=, -TOOLSDIR=).
     ResolveTools();
+    if (!commandLineFiles.Items.isEmpty()) {
+        // Analysed with the tools the whole command line names.
+        TFileListAddSettings settings = FileListAddSettingsFromAppParams(m_params);
+        settings.WorkerThreads = m_list.AddSettings().WorkerThreads;
+        m_list.SetAddSettings(settings);
+        m_adder.Start(commandLineFiles);
+    }
     qCDebug(lcSession) << "started; ffmpeg" << m_tools.FFmpeg << "settings" << m_params.IniName;
 }
 

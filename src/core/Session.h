@@ -20,6 +20,9 @@ struct TSessionOptions
     QString SettingsDir;      // empty: $QUELVO_SETTINGS_DIR, else the program's own choice
     QSize Screen{1920, 1080}; // the screen the main window opens on (stored bounds are checked)
     QLocale Locale = QLocale::system(); // picks the language on a first run
+    // Files named on the command line are added through FileAdder(): Start returns while they
+    // are still being analysed (FileAdder().IsAdding()). Off: Start waits for them.
+    bool AddFilesInBackground = false;
 };
 
 // The environment variable naming the folder of Quelvo.ini and the profiles.
@@ -38,7 +41,7 @@ public:
 
     // Start-up, in this order: application parameters, tool paths, first run, language, list
     // files, controls, the last-session profile, the settings file, the command line (which may
-    // add files and load a profile).
+    // add files and load a profile; see TSessionOptions::AddFilesInBackground).
     void Start(const QStringList &arguments, const TSessionOptions &options = {});
 
     // Close: the settings file, the list files and the last-session profile, each written

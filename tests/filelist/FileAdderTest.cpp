@@ -234,9 +234,12 @@ TEST_F(FileAdder, AbortStopsAppending)
 
 // The point of adding on workers: the list's thread keeps running its event loop. A thousand
 // analysed files take seconds, so an add that blocked the thread could not stay under the bound.
+// A list of its own: the fixture's model tester walks every cell after each insertion, and this
+// measures the adder, not the tester.
 TEST_F(FileAdder, EventLoopStaysFreeWhileAThousandFilesAreAdded)
 {
-    SetMode(faQuick);
+    TFileList quiet;
+    quiet.SetAddSettings(ToolSettings(faQuick));
     const QString source = Fixtures::CopyTo(Fixtures::FlvMp3(), Path(QStringLiteral("src")),
                                             QStringLiteral("source.flv"));
     QStringList names;
@@ -246,7 +249,7 @@ TEST_F(FileAdder, EventLoopStaysFreeWhileAThousandFilesAreAdded)
         ASSERT_TRUE(QFile::link(source, name) || QFile::copy(source, name));
         names << name;
     }
-    TFileAdder adder(list);
+    TFileAdder adder(quiet);
     QElapsedTimer timer;
     timer.start();
     const TLoopGapMeter meter;
@@ -254,7 +257,7 @@ TEST_F(FileAdder, EventLoopStaysFreeWhileAThousandFilesAreAdded)
     const qint64 elapsed = timer.elapsed();
     std::printf("1000 files in %lld ms; the longest gap of the event loop %.1f ms (%d turns)\n",
                 elapsed, meter.LongestGapMs(), meter.Turns());
-    EXPECT_EQ(list.rowCount(), 1000);
+    EXPECT_EQ(quiet.rowCount(), 1000);
     EXPECT_LT(meter.LongestGapMs(), 1000.0);
     EXPECT_GT(meter.Turns(), 0);
 }
