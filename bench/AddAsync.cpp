@@ -51,6 +51,11 @@ struct TRun
     int Rows = 0;
 };
 
+TRun RunOf(const QElapsedTimer &timer, const TLoopGapMeter &meter, const TFileList &list)
+{
+    return {timer.nsecsElapsed() / 1e9, meter.LongestGapMs(), list.rowCount()};
+}
+
 // The event loop runs from the start of the add to its end; the gap meter sees every turn.
 TRun AddAsync(const TFileListAddSettings &settings, const QStringList &paths)
 {
@@ -65,11 +70,7 @@ TRun AddAsync(const TFileListAddSettings &settings, const QStringList &paths)
     if (!adder.Start(TAddRequest::Files(paths)))
         return {};
     loop.exec();
-    TRun run;
-    run.Seconds = timer.nsecsElapsed() / 1e9;
-    run.LongestGapMs = meter.LongestGapMs();
-    run.Rows = list.rowCount();
-    return run;
+    return RunOf(timer, meter, list);
 }
 
 TRun AddSync(const TFileListAddSettings &settings, const QStringList &paths)
@@ -86,11 +87,7 @@ TRun AddSync(const TFileListAddSettings &settings, const QStringList &paths)
         QTimer::singleShot(20, &loop, &QEventLoop::quit); // let the meter see the loop again
     });
     loop.exec();
-    TRun run;
-    run.Seconds = timer.nsecsElapsed() / 1e9;
-    run.LongestGapMs = meter.LongestGapMs();
-    run.Rows = list.rowCount();
-    return run;
+    return RunOf(timer, meter, list);
 }
 
 // The floor of the measure on this machine: the gaps of an idle event loop over a second.

@@ -99,8 +99,9 @@ public:
 
 Q_SIGNALS:
     void AddingStarted();
-    // Files whose rows are in the list so far (or skipped there as duplicates) of the total that
-    // the request named, once the folders are scanned; after each appended batch.
+    // Files taken in so far of those to analyse: the files the request names that were not
+    // listed yet, known once the list files are read and the folders scanned. Emitted with done
+    // 0 first, then after each appended batch.
     void AddingProgress(int done, int total);
     // The add is over: completed, or aborted. added counts files, not rows (chapters).
     void AddingFinished(int added, bool aborted);

@@ -141,6 +141,7 @@ private:
     void AddRowToSums(const TRow &row, TFooterSums &sums) const;
     void EnsureSums() const;
     int AppendRow(TRow row);
+    int AppendRows(std::vector<TRow> rows); // one insertion; the index of the first
     void AppendFileRows(const TFileRowsData &data);
     int AppendAnalysedFiles(std::vector<TFileRowsData> &files);
     void SetAllChecked(bool checked);

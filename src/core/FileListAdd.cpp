@@ -344,17 +344,7 @@ int TFileList::AppendAnalysedFiles(std::vector<TFileRowsData> &files)
             rows.push_back(std::move(chapter));
         }
     }
-    if (rows.empty())
-        return 0;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(rows.size()) - 1);
-    for (TRow &row : rows) {
-        IndexRowPath(row);
-        if (m_sumsValid)
-            AddRowToSums(row, m_sums);
-        m_rows.push_back(std::make_unique<TRow>(std::move(row)));
-    }
-    endInsertRows();
+    AppendRows(std::move(rows));
     return added;
 }
 
