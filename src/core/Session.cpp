@@ -74,6 +74,7 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
 
 bool TSession::Close()
 {
+    m_adder.Abort(); // no row arrives after the settings are written
     bool ok = true;
     if (!SaveSettingsToIni(m_params.IniName, m_params, m_controls, m_window)) {
         qCWarning(lcSession) << "cannot write" << m_params.IniName;

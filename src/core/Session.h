@@ -44,8 +44,9 @@ public:
     // add files and load a profile; see TSessionOptions::AddFilesInBackground).
     void Start(const QStringList &arguments, const TSessionOptions &options = {});
 
-    // Close: the settings file, the list files and the last-session profile, each written
-    // atomically. False when one of them could not be written (the others are still written).
+    // Close: a running add is aborted; then the settings file, the list files and the
+    // last-session profile, each written atomically. False when one of them could not be written
+    // (the others are still written).
     bool Close();
 
     TAppParams &Params() { return m_params; }
