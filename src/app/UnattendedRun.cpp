@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSize>
@@ -210,7 +211,16 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     TSessionOptions sessionOptions;
     sessionOptions.ProgramDir = options.ProgramDir;
     sessionOptions.SettingsDir = options.SettingsDir;
+    sessionOptions.AddFilesInBackground = true;
     session.Start(arguments, sessionOptions);
+    // The files must all be listed before the run: the program's own event loop, which nothing
+    // else runs yet, turns until the adder is done.
+    if (session.FileAdder().IsAdding()) {
+        QEventLoop loop;
+        QObject::connect(&session.FileAdder(), &TFileAdder::AddingFinished, &loop,
+                         &QEventLoop::quit);
+        loop.exec();
+    }
     TAppParams &params = session.Params();
     TMainControls &controls = session.Controls();
     const TAppStrings &strings = session.Strings();

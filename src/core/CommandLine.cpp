@@ -115,8 +115,12 @@ public:
     {
         if (m_files.isEmpty())
             return;
-        RefreshAddSettings();
-        m_list.AddFilesToList(m_files, true, m_hooks.AddHooks);
+        if (m_hooks.AddRequest) {
+            m_hooks.AddRequest(TAddRequest::Files(m_files));
+        } else {
+            RefreshAddSettings();
+            m_list.AddFilesToList(m_files, true);
+        }
         m_files.clear();
     }
 
@@ -131,7 +135,6 @@ private:
     void LoadList(const QString &file)
     {
         Flush();
-        RefreshAddSettings();
         QStringList paths;
         if (!ReadFileListPaths(file, paths)) {
             Warn(TArgumentProblem::ListFileUnreadable, file);
@@ -142,7 +145,8 @@ private:
             if (Accepts(path, file))
                 accepted.append(path);
         }
-        m_list.AddFilesToList(accepted, true, m_hooks.AddHooks);
+        m_files = accepted;
+        Flush();
     }
 
     bool Accepts(const QString &file, const QString &listFile) const

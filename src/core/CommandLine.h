@@ -3,6 +3,7 @@
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/EncoderControls.h"
+#include "core/FileAdder.h"
 #include "core/FileList.h"
 
 #include <QString>
@@ -45,11 +46,12 @@ struct TRunParamsHooks
     std::function<void()> DefaultEncoderSettings;
     // After -PROFILE= loaded a file (the window runs its control rules).
     std::function<void()> ProfileLoaded;
-    // Lent to the adding loops.
-    TAddHooks AddHooks;
     // Every argument that has no effect, and every line of a list file that names no file that
     // can be added; the parsing goes on after it.
     std::function<void(const TArgumentWarning &)> Warning;
+    // When set, the files and list files are handed over here, in order, instead of being added
+    // at once (and waited for); the caller adds them, through TFileAdder.
+    std::function<void(const TAddRequest &)> AddRequest;
 };
 
 // Reads the arguments (all after the program name, in order): stores the switches in

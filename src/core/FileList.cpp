@@ -657,15 +657,26 @@ void TFileList::SetFileIcons(std::shared_ptr<TFileIcons> icons)
 // ---------------------------------------------------------------------------------------------
 // Appending
 
+int TFileList::AppendRows(std::vector<TRow> rows)
+{
+    const int first = int(m_rows.size());
+    if (rows.empty())
+        return first;
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    for (TRow &row : rows) {
+        IndexRowPath(row);
+        // Appending at the end adds to the totals in the same order a full pass would.
+        if (m_sumsValid)
+            AddRowToSums(row, m_sums);
+        m_rows.push_back(std::make_unique<TRow>(std::move(row)));
+    }
+    endInsertRows();
+    return first;
+}
+
 int TFileList::AppendRow(TRow row)
 {
-    const int index = int(m_rows.size());
-    beginInsertRows({}, index, index);
-    IndexRowPath(row);
-    // Appending at the end adds to the totals in the same order a full pass would.
-    if (m_sumsValid)
-        AddRowToSums(row, m_sums);
-    m_rows.push_back(std::make_unique<TRow>(std::move(row)));
-    endInsertRows();
-    return index;
+    std::vector<TRow> rows;
+    rows.push_back(std::move(row));
+    return AppendRows(std::move(rows));
 }

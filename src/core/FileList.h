@@ -12,7 +12,6 @@
 #include <QVariant>
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,15 +21,6 @@ struct TFileRowsData;
 // The cells of one row, by TNgColumn. A cell nothing wrote is an invalid QVariant (reads as 0 or
 // an empty text).
 using TNgRowCells = std::array<QVariant, NgColumnCount>;
-
-// What the view lends to the long adding loops. Every member may stay empty.
-struct TAddHooks
-{
-    std::function<void()> ProcessMessages;         // let the event loop run
-    std::function<void(bool)> SetRepaintSuspended; // true: stop repainting the grid, false: resume
-    std::function<void()> ScrollToLastRow;
-    std::function<void(const QString &)> SetDialogsInitialDir;
-};
 
 // The file list: one row per input file and one per chapter of a split file. The grid of the main
 // window is a view of this model; conversion, list files and the command line work on it directly.
@@ -111,11 +101,11 @@ public:
     // Adds one file (and its chapter rows). Silently ignores a file that is not accepted, already
     // listed or missing.
     void AddToList(const QString &fileName, bool checked);
-    // Adds many files in the given order, as AddToList would one by one. The analyses run on a
-    // small pool of worker threads; rows are appended on this thread in the order of the names.
-    // Stops before the next file once AbortAdding is set. Before the first file and every tenth
-    // the hooks let the view catch up. Returns the number of files added.
-    int AddFilesToList(const QStringList &fileNames, bool checked, const TAddHooks &hooks = {});
+    // Adds many files in the given order, as AddToList would one by one, and returns the number of
+    // files added. The analyses run on a small pool of worker threads while this thread waits for
+    // them and appends the rows in the order of the names; it processes no events meanwhile, so a
+    // window must use TFileAdder instead. Stops before the next file once AbortAdding is set.
+    int AddFilesToList(const QStringList &fileNames, bool checked);
 
     // Extension tests, case ignored, the extension taken without its point.
     static bool IsFlashVideoExt(const QString &fileName);
@@ -129,6 +119,8 @@ Q_SIGNALS:
     void FooterChanged();
 
 private:
+    friend class TFileAdder; // appends the rows it had analysed elsewhere
+
     using TRow = TNgRowCells;
     using TRowPtr = std::unique_ptr<TRow>;
 
@@ -149,7 +141,9 @@ private:
     void AddRowToSums(const TRow &row, TFooterSums &sums) const;
     void EnsureSums() const;
     int AppendRow(TRow row);
+    int AppendRows(std::vector<TRow> rows); // one insertion; the index of the first
     void AppendFileRows(const TFileRowsData &data);
+    int AppendAnalysedFiles(std::vector<TFileRowsData> &files);
     void SetAllChecked(bool checked);
     void SetCheckedRows(const QList<int> &rows, bool checked);
     void EmitRowsChanged(int firstRow, int lastRow, int column);

@@ -1,22 +1,20 @@
 #include "core/FileListAdd.h"
 
 #include "base/Utils.h"
+#include "core/AddBatch.h"
+#include "core/TagWriting.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
-#include "core/TagWriting.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -307,8 +305,7 @@ bool TFileList::PrepareAdd(const QString &fileName, QString &fullPath) const
 
 void TFileList::AppendFileRows(const TFileRowsData &data)
 {
-    // Checked again here: the event loop may have let another add list the file meanwhile, or
-    // the file may have gone since the names were checked.
+    // Checked again here: the file may have gone since the names were checked.
     if (!data.Exists || IsFileOnList(data.FullPath))
         return;
     TRow fileRow = data.FileRow;
@@ -323,6 +320,34 @@ void TFileList::AppendFileRows(const TFileRowsData &data)
     }
 }
 
+int TFileList::AppendAnalysedFiles(std::vector<TFileRowsData> &files)
+{
+    // The rows of all files go in with one insertion, so that a view lays itself out once per
+    // batch and not once per row. A file listed since its analysis began (the user added it some
+    // other way meanwhile), or gone since, is skipped.
+    std::vector<TRow> rows;
+    QSet<QString> keys;
+    int added = 0;
+    for (TFileRowsData &data : files) {
+        const QString key = PathKey(data.FullPath);
+        if (!data.Exists || m_pathKeys.contains(key) || keys.contains(key))
+            continue;
+        keys.insert(key);
+        ++added;
+        TRow fileRow = std::move(data.FileRow);
+        fileRow[colNo] = int(m_rows.size() + rows.size()) + 1;
+        fileRow[colIcon] = m_icons->GetFileIconIndex(data.FullPath);
+        rows.push_back(std::move(fileRow));
+        for (TNgRowCells &chapter : data.ChapterRows) {
+            chapter[colNo] = int(m_rows.size() + rows.size()) + 1;
+            chapter[colIcon] = m_icons->ChapterIconIndex();
+            rows.push_back(std::move(chapter));
+        }
+    }
+    AppendRows(std::move(rows));
+    return added;
+}
+
 void TFileList::AddToList(const QString &fileName, bool checked)
 {
     QString fullPath;
@@ -333,138 +358,7 @@ void TFileList::AddToList(const QString &fileName, bool checked)
     Q_EMIT ListChanged();
 }
 
-namespace {
-
-// One bulk add: workers take files in order from a shared counter and park their results; the
-// list's thread appends them strictly in order. Workers stay at most Window files ahead so that
-// a slow consumer (a busy event loop) does not pile up results.
-class TAddBatch
-{
-public:
-    static constexpr int Window = 64;
-    // The list's thread is woken once per this many results, not for every file: a wake-up costs
-    // more than appending the rows.
-    static constexpr int WakeBatch = 8;
-
-    TAddBatch(QStringList paths, bool checked, const TFileListAddSettings &settings,
-              const TFileListTexts &texts, const std::atomic<bool> &abortFlag)
-        : m_paths(std::move(paths)), m_checked(checked), m_settings(settings), m_texts(texts),
-          m_abort(abortFlag), m_results(m_paths.size())
-    {}
-
-    void Work()
-    {
-        for (;;) {
-            const int i = m_next.fetch_add(1);
-            if (i >= m_paths.size() || Stopped())
-                break;
-            {
-                std::unique_lock lock(m_mutex);
-                m_workerCv.wait(lock, [&] { return i < m_consumed + Window || m_stop; });
-                if (m_stop)
-                    break;
-            }
-            TFileRowsData data = AnalyseFileForList(m_paths[i], m_checked, m_settings, m_texts);
-            bool wake = false;
-            {
-                std::lock_guard lock(m_mutex);
-                m_results[i] = std::move(data);
-                wake = WaitedRangeReady();
-            }
-            if (wake)
-                m_consumerCv.notify_one();
-        }
-        // A worker that runs out of files wakes the list's thread for whatever is left.
-        m_consumerCv.notify_one();
-    }
-
-    // Waits for the result of file i; calls idle about every 50 ms while waiting. Empty when the
-    // batch was stopped first.
-    std::optional<TFileRowsData> Take(int i, const std::function<void()> &idle)
-    {
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_results[i].has_value() && !m_stop) {
-                    m_waitFrom = i;
-                    m_waitTo = std::min<int>(i + WakeBatch, m_paths.size()) - 1;
-                    m_consumerCv.wait_for(lock, std::chrono::milliseconds(50),
-                                          [&] { return WaitedRangeReady() || m_stop; });
-                    m_waitFrom = m_waitTo = -1;
-                }
-                if (m_results[i].has_value()) {
-                    std::optional<TFileRowsData> data = std::move(m_results[i]);
-                    m_results[i].reset();
-                    m_consumed = i + 1;
-                    lock.unlock();
-                    m_workerCv.notify_all();
-                    return data;
-                }
-            }
-            if (Stopped())
-                return std::nullopt;
-            if (idle)
-                idle();
-        }
-    }
-
-    void Stop()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_workerCv.notify_all();
-        m_consumerCv.notify_all();
-    }
-
-private:
-    // With m_mutex held.
-    bool WaitedRangeReady() const
-    {
-        if (m_waitFrom < 0)
-            return false;
-        for (int j = m_waitFrom; j <= m_waitTo; ++j) {
-            if (!m_results[j].has_value())
-                return false;
-        }
-        return true;
-    }
-
-    bool Stopped()
-    {
-        if (m_abort.load())
-            Stop();
-        std::lock_guard lock(m_mutex);
-        return m_stop;
-    }
-
-    const QStringList m_paths;
-    const bool m_checked;
-    const TFileListAddSettings m_settings;
-    const TFileListTexts m_texts;
-    const std::atomic<bool> &m_abort;
-    std::atomic<int> m_next{0};
-    std::mutex m_mutex;
-    std::condition_variable m_workerCv;   // workers wait here for the window to move
-    std::condition_variable m_consumerCv; // the list's thread waits here for results
-    std::vector<std::optional<TFileRowsData>> m_results;
-    int m_consumed = 0;
-    int m_waitFrom = -1; // the results the list's thread waits for, or -1
-    int m_waitTo = -1;
-    bool m_stop = false;
-};
-
-int WorkerCount(const TFileListAddSettings &settings, int files)
-{
-    int count = settings.WorkerThreads > 0 ? settings.WorkerThreads
-                                           : std::clamp(QThread::idealThreadCount(), 2, 8);
-    return std::clamp(count, 1, std::max(files, 1));
-}
-
-} // namespace
-
-int TFileList::AddFilesToList(const QStringList &fileNames, bool checked, const TAddHooks &hooks)
+int TFileList::AddFilesToList(const QStringList &fileNames, bool checked)
 {
     // The duplicate test is done here for the whole batch, so that two spellings of one file in
     // the same batch give one row; it is repeated when the rows are appended.
@@ -481,42 +375,24 @@ int TFileList::AddFilesToList(const QStringList &fileNames, bool checked, const 
         paths.append(fullPath);
     }
 
-    const auto catchUp = [&] {
-        if (hooks.SetRepaintSuspended)
-            hooks.SetRepaintSuspended(false);
-        if (hooks.ProcessMessages)
-            hooks.ProcessMessages();
-        if (hooks.ScrollToLastRow)
-            hooks.ScrollToLastRow();
-        CalcFooter();
-        if (hooks.SetRepaintSuspended)
-            hooks.SetRepaintSuspended(true);
-    };
-
-    if (hooks.SetRepaintSuspended)
-        hooks.SetRepaintSuspended(true);
     int added = 0;
     const bool threaded = m_settings->FileAnalysis != faNone && paths.size() > 1;
-    std::unique_ptr<TAddBatch> batch;
-    QThreadPool pool; // one per batch: a nested add from the event loop gets threads of its own
+    std::shared_ptr<TAddBatch> batch;
+    QThreadPool pool;
     if (threaded) {
-        batch = std::make_unique<TAddBatch>(paths, checked, *m_settings, m_texts, m_abortAdding);
-        const int workers = WorkerCount(*m_settings, int(paths.size()));
+        batch = std::make_shared<TAddBatch>(paths, checked, *m_settings, m_texts,
+                                            [this] { return AbortAdding(); });
+        const int workers = batch->WorkerCount();
         pool.setMaxThreadCount(workers);
         for (int w = 0; w < workers; ++w)
-            pool.start([b = batch.get()] { b->Work(); });
+            pool.start([batch] { batch->Work(); });
     }
     for (int i = 0; i < paths.size(); ++i) {
-        if (i % 10 == 0) {
-            if (m_abortAdding.load())
-                break;
-            catchUp();
-        }
         if (m_abortAdding.load())
             break;
         const int before = int(m_rows.size());
         if (threaded) {
-            std::optional<TFileRowsData> data = batch->Take(i, hooks.ProcessMessages);
+            std::optional<TFileRowsData> data = batch->Take();
             if (!data)
                 break;
             AppendFileRows(*data);
@@ -533,8 +409,6 @@ int TFileList::AddFilesToList(const QStringList &fileNames, bool checked, const 
         batch->Stop();
         pool.waitForDone();
     }
-    if (hooks.SetRepaintSuspended)
-        hooks.SetRepaintSuspended(false);
     CalcFooter();
     return added;
 }

@@ -98,22 +98,3 @@ void FindFilesRecursive(const QString &mask, const QString &root, QStringList &r
         }
     }
 }
-
-TScanProgressCounter::TScanProgressCounter(std::function<bool()> abortFlag,
-                                           std::function<void()> processMessages)
-    : m_abortFlag(std::move(abortFlag)), m_processMessages(std::move(processMessages))
-{}
-
-bool TScanProgressCounter::operator()(int count)
-{
-    Q_UNUSED(count);
-    ++m_calls;
-    if (m_calls % 30 == 0 && m_processMessages)
-        m_processMessages();
-    return !(m_abortFlag && m_abortFlag());
-}
-
-TScanProgress TScanProgressCounter::Callback()
-{
-    return [this](int count) { return (*this)(count); };
-}

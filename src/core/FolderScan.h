@@ -19,19 +19,3 @@ inline constexpr int DefaultScanDepth = 20;
 void FindFilesRecursive(const QString &mask, const QString &root, QStringList &result,
                         const TScanProgress &progress = {}, int maxDepth = DefaultScanDepth,
                         bool includeHidden = true, bool followLinks = true);
-
-// The progress callback the adding loops use: every 30th call lets the view catch up through
-// processMessages; returns false once abortFlag() is true.
-class TScanProgressCounter
-{
-public:
-    TScanProgressCounter(std::function<bool()> abortFlag, std::function<void()> processMessages);
-    void Reset() { m_calls = 0; }
-    bool operator()(int count);
-    TScanProgress Callback();
-
-private:
-    std::function<bool()> m_abortFlag;
-    std::function<void()> m_processMessages;
-    int m_calls = 0;
-};

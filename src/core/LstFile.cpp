@@ -82,11 +82,11 @@ bool ReadFileListPaths(const QString &fileName, QStringList &paths)
     return true;
 }
 
-bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hooks)
+bool LoadFileList(TFileList &list, const QString &fileName)
 {
     QStringList paths;
     if (!ReadFileListPaths(fileName, paths))
         return false;
-    list.AddFilesToList(paths, true, hooks);
+    list.AddFilesToList(paths, true);
     return true;
 }

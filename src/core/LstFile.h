@@ -4,7 +4,6 @@
 #include <QStringList>
 
 class TFileList;
-struct TAddHooks;
 
 // ".LST" file lists: one full path per line. Written as UTF-8 without byte-order mark with CR LF
 // line ends; read with a UTF-8 or UTF-16 byte-order mark honoured (UTF-8 without one) and CR, LF or
@@ -22,9 +21,10 @@ bool SaveFileList(const TFileList &list, const QString &fileName);
 QStringList FileListPathsFromText(const QString &text);
 
 // The paths a list file names (FileListPathsFromText of its decoded text). False when the file
-// cannot be read.
+// cannot be read or is no regular file.
 bool ReadFileListPaths(const QString &fileName, QStringList &paths);
 
 // Adds the files a list file names, checked, in order (duplicates, missing and unaccepted files are
-// skipped by the list). False when the file cannot be read; nothing is added then.
-bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hooks);
+// skipped by the list), waiting for the analyses as TFileList::AddFilesToList does. False when the
+// file cannot be read; nothing is added then.
+bool LoadFileList(TFileList &list, const QString &fileName);

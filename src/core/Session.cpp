@@ -52,14 +52,27 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
     m_argumentWarnings.clear();
     TRunParamsHooks hooks;
     hooks.Warning = [this](const TArgumentWarning &warning) { m_argumentWarnings.append(warning); };
+    TAddRequest commandLineFiles;
+    if (options.AddFilesInBackground)
+        hooks.AddRequest = [&](const TAddRequest &request) {
+            commandLineFiles.Items += request.Items;
+        };
     ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto, hooks);
     // So can the command line (-FFMPEG=, -TOOLSDIR=).
     ResolveTools();
+    if (!commandLineFiles.Items.isEmpty()) {
+        // Analysed with the tools the whole command line names.
+        TFileListAddSettings settings = FileListAddSettingsFromAppParams(m_params);
+        settings.WorkerThreads = m_list.AddSettings().WorkerThreads;
+        m_list.SetAddSettings(settings);
+        m_adder.Start(commandLineFiles);
+    }
     qCDebug(lcSession) << "started; ffmpeg" << m_tools.FFmpeg << "settings" << m_params.IniName;
 }
 
 bool TSession::Close()
 {
+    m_adder.Abort(); // no row arrives after the settings are written
     bool ok = true;
     if (!SaveSettingsToIni(m_params.IniName, m_params, m_controls, m_window)) {
         qCWarning(lcSession) << "cannot write" << m_params.IniName;

@@ -5,6 +5,7 @@
 #include "core/CommandLine.h"
 #include "core/EncoderControls.h"
 #include "core/ErrorLog.h"
+#include "core/FileAdder.h"
 #include "core/FileList.h"
 #include "core/WindowState.h"
 
@@ -20,6 +21,9 @@ struct TSessionOptions
     QString SettingsDir;      // empty: $QUELVO_SETTINGS_DIR, else the program's own choice
     QSize Screen{1920, 1080}; // the screen the main window opens on (stored bounds are checked)
     QLocale Locale = QLocale::system(); // picks the language on a first run
+    // Files named on the command line are added through FileAdder(): Start returns while they
+    // are still being analysed (FileAdder().IsAdding()). Off: Start waits for them.
+    bool AddFilesInBackground = false;
 };
 
 // The environment variable naming the folder of Quelvo.ini and the profiles.
@@ -38,11 +42,12 @@ public:
 
     // Start-up, in this order: application parameters, tool paths, first run, language, list
     // files, controls, the last-session profile, the settings file, the command line (which may
-    // add files and load a profile).
+    // add files and load a profile; see TSessionOptions::AddFilesInBackground).
     void Start(const QStringList &arguments, const TSessionOptions &options = {});
 
-    // Close: the settings file, the list files and the last-session profile, each written
-    // atomically. False when one of them could not be written (the others are still written).
+    // Close: a running add is aborted; then the settings file, the list files and the
+    // last-session profile, each written atomically. False when one of them could not be written
+    // (the others are still written).
     bool Close();
 
     TAppParams &Params() { return m_params; }
@@ -53,6 +58,8 @@ public:
     const TAppStrings &Strings() const { return m_strings; }
     TFileList &FileList() { return m_list; }
     const TFileList &FileList() const { return m_list; }
+    // Adds files to FileList() without blocking this thread (the window's adding actions).
+    TFileAdder &FileAdder() { return m_adder; }
     TErrorLog &ErrorLog() { return m_log; }
     const TErrorLog &ErrorLog() const { return m_log; }
     TWindowState &WindowState() { return m_window; }
@@ -73,6 +80,7 @@ private:
     TMainControls m_controls;
     TAppStrings m_strings;
     TFileList m_list;
+    TFileAdder m_adder{m_list}; // after m_list: it stops its workers before the list goes
     TErrorLog m_log;
     TWindowState m_window;
     QList<TArgumentWarning> m_argumentWarnings;

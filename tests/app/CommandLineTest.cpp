@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -134,6 +135,36 @@ TEST_F(CommandLineTest, FilesAndListFilesAreAddedCheckedInOrder)
     for (int row = 0; row < 3; ++row)
         EXPECT_TRUE(m_list.CellBool(row, colActive));
     EXPECT_EQ(m_params.RunParams.Silent, 1);
+}
+
+// A window hands the names to its adder instead of waiting for the analyses: the same rows come.
+TEST_F(CommandLineTest, FilesCanBeHandedToTheAdder)
+{
+    const QString a = Fixtures::CopyTo(Fixtures::FlvMp3(), m_tmp.path(), QStringLiteral("a.flv"));
+    const QString c = Fixtures::CopyTo(Fixtures::FlvMp3(), m_tmp.path(), QStringLiteral("c.flv"));
+    const QString lst = Path("list.LST");
+    ASSERT_TRUE(WriteFile(lst, c.toUtf8() + "\r\n" + a.toUtf8() + "\r\n"));
+
+    TAddRequest handed;
+    int handOvers = 0;
+    TRunParamsHooks hooks;
+    hooks.AddRequest = [&](const TAddRequest &request) {
+        ++handOvers;
+        handed.Items += request.Items;
+    };
+    Parse({a, QStringLiteral("-SILENT"), lst, Path("missing.flv"), a}, hooks);
+    EXPECT_EQ(m_list.rowCount(), 0);
+    EXPECT_EQ(handOvers, 3);
+
+    TFileAdder adder(m_list);
+    QEventLoop loop;
+    QObject::connect(&adder, &TFileAdder::AddingFinished, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(adder.Start(handed));
+    loop.exec();
+    ASSERT_EQ(m_list.rowCount(), 2);
+    EXPECT_EQ(m_list.GetNgFullFileName(0), a);
+    EXPECT_EQ(m_list.GetNgFullFileName(1), c);
+    EXPECT_TRUE(m_list.CellBool(1, colActive));
 }
 
 TEST_F(CommandLineTest, ProfileSwitchLoadsByNameOrPathAndResets)

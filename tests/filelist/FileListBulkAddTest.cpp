@@ -86,21 +86,6 @@ TEST_F(FileListBulkAdd, ChaptersFollowTheirFileInABatch)
     EXPECT_EQ(list.GetNgFullFileName(4), f4v);
 }
 
-TEST_F(FileListBulkAdd, HooksRunBeforeEveryTenthFile)
-{
-    SetMode(faQuick);
-    const QStringList copies = MakeCopies(Fixtures::FlvMp3(), 25);
-    QStringList events;
-    TAddHooks hooks;
-    hooks.SetRepaintSuspended = [&](bool on) { events << (on ? "off" : "on"); };
-    hooks.ScrollToLastRow = [&] { events << QStringLiteral("scroll %1").arg(list.rowCount()); };
-    list.AddFilesToList(copies, true, hooks);
-    EXPECT_EQ(list.rowCount(), 25);
-    const QStringList expected{"off", "on", "scroll 0",  "off", "on", "scroll 10",
-                               "off", "on", "scroll 20", "off", "on"};
-    EXPECT_EQ(events, expected);
-}
-
 TEST_F(FileListBulkAdd, AbortStopsBeforeTheNextFile)
 {
     for (TFileAnalysis mode : {faNone, faQuick}) {
@@ -114,15 +99,15 @@ TEST_F(FileListBulkAdd, AbortStopsBeforeTheNextFile)
         EXPECT_EQ(list.rowCount(), 0);
         list.SetAbortAdding(false);
 
-        // The window closes while the event loop runs during the add.
-        TAddHooks hooks;
-        hooks.ScrollToLastRow = [&] {
+        // Abort is requested while the rows of the tenth file go in.
+        const auto connection = QObject::connect(&list, &TFileList::ListChanged, [&] {
             if (list.rowCount() >= 10)
                 list.SetAbortAdding(true);
-        };
+        });
         QElapsedTimer timer;
         timer.start();
-        const int added = list.AddFilesToList(copies, true, hooks);
+        const int added = list.AddFilesToList(copies, true);
+        QObject::disconnect(connection);
         EXPECT_EQ(added, 10);
         EXPECT_EQ(list.rowCount(), 10);
         EXPECT_EQ(FullNames(list), copies.mid(0, 10));
@@ -136,38 +121,13 @@ TEST_F(FileListBulkAdd, FilesThatVanishDuringTheAddAreSkipped)
     QStringList names;
     for (int i = 0; i < 30; ++i)
         names << Make(QStringLiteral("v/%1.flv").arg(i, 2, 10, QLatin1Char('0')));
-    TAddHooks hooks;
-    hooks.ProcessMessages = [&] {
+    QObject::connect(&list, &TFileList::ListChanged, [&] {
         if (list.rowCount() == 10)
             QFile::remove(names[15]);
-    };
-    EXPECT_EQ(list.AddFilesToList(names, true, hooks), 29);
+    });
+    EXPECT_EQ(list.AddFilesToList(names, true), 29);
     EXPECT_FALSE(list.IsFileOnList(names[15]));
     EXPECT_EQ(list.CellInt(28, colNo), 29);
-}
-
-// An add started from the event loop while another add waits for its workers gets threads of its
-// own and finishes; the outer add then goes on.
-TEST_F(FileListBulkAdd, NestedAddFromTheEventLoop)
-{
-    SetMode(faQuick);
-    const QStringList outer = MakeCopies(Fixtures::FlvMp3(), 20);
-    QStringList inner;
-    for (int i = 0; i < 6; ++i)
-        inner << Fixtures::CopyTo(Fixtures::FlvAac(), Path(QStringLiteral("inner")),
-                                  QStringLiteral("i%1.flv").arg(i));
-    bool nested = false;
-    TAddHooks hooks;
-    hooks.ProcessMessages = [&] {
-        if (!nested && list.rowCount() >= 10) {
-            nested = true;
-            list.AddFilesToList(inner, true);
-        }
-    };
-    list.AddFilesToList(outer, true, hooks);
-    EXPECT_TRUE(nested);
-    EXPECT_EQ(list.rowCount(), 26);
-    EXPECT_EQ(FullNames(list).mid(10, 6), inner);
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 #pragma once
 
 #include "core/AppParams.h"
+#include "core/FileAdder.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
 #include "support/Fixtures.h"
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,30 @@ inline QStringList FullNames(const TFileList &list)
     for (int row = 0; row < list.rowCount(); ++row)
         names << list.GetNgFullFileName(row);
     return names;
+}
+
+// Runs the event loop until the adder reports the end of its add (or timeoutMs pass).
+inline bool WaitUntilAdded(TFileAdder &adder, int timeoutMs = 120000)
+{
+    if (!adder.IsAdding())
+        return true;
+    QEventLoop loop;
+    QObject::connect(&adder, &TFileAdder::AddingFinished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !adder.IsAdding();
+}
+
+// Starts the request and waits for its end: the number of files added, or -1 when the adder did
+// not start or did not finish in time.
+inline int AddAndWait(TFileAdder &adder, const TAddRequest &request)
+{
+    int added = -1;
+    const auto connection = QObject::connect(&adder, &TFileAdder::AddingFinished,
+                                             [&](int count, bool) { added = count; });
+    const bool ok = adder.Start(request) && WaitUntilAdded(adder);
+    QObject::disconnect(connection);
+    return ok ? added : -1;
 }
 
 // A list in mode faNone over a temporary folder.

@@ -151,16 +151,6 @@ TEST_F(FolderScan, ProgressCallbackCountsAndStops)
     result.clear();
     FindFilesRecursive(QStringLiteral("*.*"), Root(), result, [](int) { return false; });
     EXPECT_EQ(result.size(), 1);
-
-    // The adding loops' counter lets the view run every 30th call and stops on abort.
-    int pumped = 0;
-    bool abort = false;
-    TScanProgressCounter counter([&] { return abort; }, [&] { ++pumped; });
-    for (int i = 0; i < 61; ++i)
-        EXPECT_TRUE(counter(i));
-    EXPECT_EQ(pumped, 2);
-    abort = true;
-    EXPECT_FALSE(counter.Callback()(62));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "FileListTestUtil.h"
 
 #include "core/AppParams.h"
-#include "core/FolderAdd.h"
+#include "core/FileAdder.h"
 #include "core/ListFiles.h"
 #include "core/LstFile.h"
 
@@ -70,13 +70,13 @@ TEST_F(LstFiles, SaveAndLoadKeepChapterRows)
 
     TFileList loaded;
     loaded.SetAddSettings(list.AddSettings());
-    ASSERT_TRUE(LoadFileList(loaded, lst, {}));
+    ASSERT_TRUE(LoadFileList(loaded, lst));
     EXPECT_EQ(FullNames(loaded), FullNames(list));
     EXPECT_EQ(Column(loaded, colFileType), Column(list, colFileType));
     EXPECT_EQ(Column(loaded, colActive), Column(list, colActive));
 
     // Loading the same list again adds nothing.
-    LoadFileList(loaded, lst, {});
+    LoadFileList(loaded, lst);
     EXPECT_EQ(loaded.rowCount(), 5);
 }
 
@@ -100,18 +100,18 @@ TEST_F(LstFiles, ByteOrderMarksAndBadInput)
         SCOPED_TRACE(c.name);
         list.ClearFileList();
         const QString lst = Make(QString::fromLatin1(c.name), c.bytes);
-        ASSERT_TRUE(LoadFileList(list, lst, {}));
+        ASSERT_TRUE(LoadFileList(list, lst));
         EXPECT_EQ(FullNames(list), QStringList({a, b}));
     }
 
     list.ClearFileList();
-    EXPECT_FALSE(LoadFileList(list, Path(QStringLiteral("missing.lst")), {}));
-    EXPECT_FALSE(LoadFileList(list, Path(QString()), {}));
+    EXPECT_FALSE(LoadFileList(list, Path(QStringLiteral("missing.lst"))));
+    EXPECT_FALSE(LoadFileList(list, Path(QString())));
     // Random bytes are read as text and give no files.
     QByteArray noise(4096, Qt::Uninitialized);
     for (int i = 0; i < noise.size(); ++i)
         noise[i] = char((i * 131 + 7) % 256);
-    EXPECT_TRUE(LoadFileList(list, Make(QStringLiteral("noise.lst"), noise), {}));
+    EXPECT_TRUE(LoadFileList(list, Make(QStringLiteral("noise.lst"), noise)));
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_FALSE(SaveFileList(list, Path(QStringLiteral("no/such/folder/x.lst"))));
 }
@@ -137,7 +137,10 @@ TEST_F(LstFiles, RelativeLinesMeanTheWorkingFolder)
 }
 
 class DroppedItems : public ListFixture
-{};
+{
+protected:
+    TFileAdder adder{list};
+};
 
 TEST_F(DroppedItems, FolderAndListFileTogether)
 {
@@ -149,19 +152,20 @@ TEST_F(DroppedItems, FolderAndListFileTogether)
     const QString lst =
         Make(QStringLiteral("drop/A-list.LST"), (listed + "\r\n" + inFolder1).toUtf8());
 
-    QStringList initialDirs;
-    TAddHooks hooks;
-    hooks.SetDialogsInitialDir = [&](const QString &dir) { initialDirs << dir; };
     list.SetAbortAdding(true); // a stale flag is cleared by the drop
-    AddDroppedItems(list,
-                    {single, QString(), Path(QStringLiteral("drop/b-folder")), lst,
-                     Path(QStringLiteral("drop/missing.flv"))},
-                    true, hooks);
+    const TAddRequest request =
+        TAddRequest::Dropped({single, QString(), Path(QStringLiteral("drop/b-folder")), lst,
+                              Path(QStringLiteral("drop/missing.flv"))},
+                             true);
+    EXPECT_EQ(AddAndWait(adder, request), 4);
     // "A-list.LST" < "b-folder" < "c.f4v": the list's files first, then the folder's new ones.
     EXPECT_EQ(FullNames(list), QStringList({listed, inFolder1, inFolder2, single}));
     EXPECT_EQ(Column(list, colNo), QStringList({"1", "2", "3", "4"}));
-    EXPECT_TRUE(initialDirs.contains(Path(QStringLiteral("drop/b-folder"))));
-    EXPECT_EQ(initialDirs.last(), Path(QStringLiteral("drop")));
+    // The last item processed that names a folder: the missing file's.
+    EXPECT_EQ(DialogsInitialDirOf(request), Path(QStringLiteral("drop")));
+    EXPECT_EQ(DialogsInitialDirOf(
+                  TAddRequest::Dropped({lst, Path(QStringLiteral("drop/b-folder"))}, true)),
+              Path(QStringLiteral("drop/b-folder")));
 }
 
 TEST_F(DroppedItems, ActionsClearAStaleAbortFlag)
@@ -170,18 +174,20 @@ TEST_F(DroppedItems, ActionsClearAStaleAbortFlag)
     const QString b = Make(QStringLiteral("chosen/a.flv"));
     const QString listed = Make(QStringLiteral("listed/c.flv"));
     const QString lst = Make(QStringLiteral("lists/saved.lst"), listed.toUtf8());
-    QStringList initialDirs;
-    TAddHooks hooks;
-    hooks.SetDialogsInitialDir = [&](const QString &dir) { initialDirs << dir; };
+    QStringList unreadable;
+    QObject::connect(&adder, &TFileAdder::ListFileUnreadable,
+                     [&](const QString &file) { unreadable << file; });
 
     list.SetAbortAdding(true);
-    EXPECT_EQ(AddChosenFiles(list, {a, b}, hooks), 2);
+    EXPECT_EQ(AddAndWait(adder, TAddRequest::Files({a, b})), 2);
     list.SetAbortAdding(true);
-    EXPECT_TRUE(LoadFileListAction(list, lst, hooks));
-    EXPECT_FALSE(LoadFileListAction(list, Path(QStringLiteral("lists/none.lst")), hooks));
+    EXPECT_EQ(AddAndWait(adder, TAddRequest::ListFile(lst)), 1);
+    const QString none = Path(QStringLiteral("lists/none.lst"));
+    EXPECT_EQ(AddAndWait(adder, TAddRequest::ListFile(none)), 0);
+    EXPECT_EQ(unreadable, QStringList({none}));
     EXPECT_EQ(FullNames(list), QStringList({a, b, listed}));
-    EXPECT_EQ(initialDirs.mid(0, 2),
-              QStringList({Path(QStringLiteral("chosen")), Path(QStringLiteral("lists"))}));
+    EXPECT_EQ(DialogsInitialDirOf(TAddRequest::Files({a, b})), Path(QStringLiteral("chosen")));
+    EXPECT_EQ(DialogsInitialDirOf(TAddRequest::ListFile(lst)), Path(QStringLiteral("lists")));
     EXPECT_EQ(list.FooterText(colNo), QStringLiteral("3"));
 }
 
@@ -189,8 +195,10 @@ TEST_F(DroppedItems, FoldersIgnoredWhenSwitchedOff)
 {
     Make(QStringLiteral("dir/one.flv"));
     Make(QStringLiteral("dir.flv/inside.flv"));
-    AddDroppedItems(list, {Path(QStringLiteral("dir")), Path(QStringLiteral("dir.flv"))}, false,
-                    {});
+    EXPECT_EQ(AddAndWait(adder, TAddRequest::Dropped(
+                                    {Path(QStringLiteral("dir")), Path(QStringLiteral("dir.flv"))},
+                                    false)),
+              0);
     EXPECT_EQ(list.rowCount(), 0);
 }
 
@@ -199,20 +207,25 @@ TEST_F(DroppedItems, AddFolderFiltersAndStopsOnAbort)
     for (int i = 0; i < 25; ++i)
         Make(QStringLiteral("tree/s%1/f.flv").arg(i, 2, 10, QLatin1Char('0')));
     Make(QStringLiteral("tree/x.mp3"));
-    EXPECT_EQ(AddFolderToList(list, Path(QStringLiteral("tree")), {}), 25);
+    const TAddRequest tree = TAddRequest::Folder(Path(QStringLiteral("tree")));
+    EXPECT_EQ(AddAndWait(adder, tree), 25);
     EXPECT_EQ(list.rowCount(), 25);
     EXPECT_EQ(list.GetNgFullFileName(0), Path(QStringLiteral("tree/s00/f.flv")));
-    EXPECT_EQ(AddFolderToList(list, QString(), {}), 0);
+    EXPECT_EQ(AddAndWait(adder, TAddRequest::Folder(QString())), 0);
+    EXPECT_EQ(DialogsInitialDirOf(tree), Path(QStringLiteral("tree")));
+    EXPECT_TRUE(DialogsInitialDirOf(TAddRequest::Folder(QString())).isEmpty());
 
-    // The window closes during the add: the loop stops at the next tenth file.
+    // The window closes right after the folder was chosen: nothing comes, not even later.
     list.ClearFileList();
-    TAddHooks hooks;
-    hooks.ProcessMessages = [&] {
-        if (list.rowCount() > 0)
-            list.SetAbortAdding(true);
-    };
-    AddFolderToList(list, Path(QStringLiteral("tree")), hooks);
-    EXPECT_EQ(list.rowCount(), 10);
+    QList<bool> ends;
+    QObject::connect(&adder, &TFileAdder::AddingFinished,
+                     [&](int added, bool aborted) { ends << (added == 0 && aborted); });
+    ASSERT_TRUE(adder.Start(tree));
+    adder.Abort();
+    EXPECT_FALSE(adder.IsAdding());
+    EXPECT_EQ(ends, QList<bool>({true}));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(list.rowCount(), 0);
 }
 
 class IniLists : public ::testing::Test

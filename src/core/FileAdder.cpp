@@ -1,0 +1,382 @@
+#include "core/FileAdder.h"
+
+#include "base/Log.h"
+#include "core/AddBatch.h"
+#include "core/FileList.h"
+#include "core/FileListAdd.h"
+#include "core/FolderScan.h"
+#include "core/LstFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+#include <algorithm>
+
+namespace {
+
+bool IsListFileName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".LST"), Qt::CaseInsensitive);
+}
+
+// Turns the items of a request into file names; see AddRequestPaths.
+class TRequestExpander
+{
+public:
+    TRequestExpander(bool acceptAllMediaFiles, const std::function<bool()> &aborted)
+        : m_acceptAll(acceptAllMediaFiles), m_aborted(aborted)
+    {}
+
+    void AddItem(const TAddRequest::TItem &item, bool acceptDirectories)
+    {
+        switch (item.Kind) {
+        case TAddRequest::TItemKind::File:
+            AddName(item.Path);
+            break;
+        case TAddRequest::TItemKind::Folder:
+            AddFolder(item.Path);
+            break;
+        case TAddRequest::TItemKind::ListFile:
+            AddListFile(item.Path);
+            break;
+        case TAddRequest::TItemKind::Dropped:
+            if (IsListFileName(item.Path))
+                AddListFile(item.Path);
+            else if (acceptDirectories && QFileInfo(item.Path).isDir())
+                AddFolder(item.Path);
+            else
+                AddName(item.Path);
+            break;
+        }
+    }
+
+    bool Aborted() const { return m_aborted && m_aborted(); }
+
+    QStringList Paths;
+    QStringList UnreadableListFiles;
+
+private:
+    void AddName(const QString &name)
+    {
+        const bool accepted =
+            m_acceptAll ? TFileList::IsMediaFileExt(name) : TFileList::IsFlashVideoExt(name);
+        if (name.isEmpty() || !accepted)
+            return;
+        const QString fullPath = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+        // Regular files only: a FIFO or device with a media extension would block the analysers.
+        if (QFileInfo(fullPath).isFile())
+            Paths.append(fullPath);
+    }
+
+    void AddFolder(const QString &folder)
+    {
+        if (folder.isEmpty())
+            return;
+        QStringList files;
+        FindFilesRecursive(
+            QStringLiteral("*.*"), folder, files, [this](int) { return !Aborted(); },
+            DefaultScanDepth, true, true);
+        for (const QString &file : std::as_const(files)) {
+            if (Aborted())
+                return;
+            AddName(file);
+        }
+    }
+
+    void AddListFile(const QString &listFile)
+    {
+        QStringList names;
+        if (!ReadFileListPaths(listFile, names)) {
+            UnreadableListFiles.append(listFile);
+            return;
+        }
+        for (const QString &name : std::as_const(names))
+            AddName(name);
+    }
+
+    const bool m_acceptAll;
+    const std::function<bool()> &m_aborted;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+TAddRequest TAddRequest::Files(const QStringList &files, bool checked)
+{
+    TAddRequest request;
+    request.Checked = checked;
+    for (const QString &file : files)
+        request.Items.append({TItemKind::File, file});
+    return request;
+}
+
+TAddRequest TAddRequest::Folder(const QString &folder)
+{
+    TAddRequest request;
+    request.Items.append({TItemKind::Folder, folder});
+    return request;
+}
+
+TAddRequest TAddRequest::ListFile(const QString &listFile)
+{
+    TAddRequest request;
+    request.Items.append({TItemKind::ListFile, listFile});
+    return request;
+}
+
+TAddRequest TAddRequest::Dropped(const QStringList &paths, bool acceptDirectories)
+{
+    QStringList sorted;
+    for (const QString &path : paths) {
+        if (!path.isEmpty())
+            sorted.append(path);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    TAddRequest request;
+    request.AcceptDirectories = acceptDirectories;
+    request.Renumber = true;
+    for (const QString &path : std::as_const(sorted))
+        request.Items.append({TItemKind::Dropped, path});
+    return request;
+}
+
+QString DialogsInitialDirOf(const TAddRequest &request)
+{
+    QString dir;
+    for (const TAddRequest::TItem &item : request.Items) {
+        if (item.Path.isEmpty())
+            continue;
+        switch (item.Kind) {
+        case TAddRequest::TItemKind::File:
+            if (dir.isEmpty())
+                dir = QFileInfo(item.Path).absolutePath();
+            break;
+        case TAddRequest::TItemKind::Folder:
+            dir = item.Path;
+            break;
+        case TAddRequest::TItemKind::ListFile:
+            dir = QFileInfo(item.Path).absolutePath();
+            break;
+        case TAddRequest::TItemKind::Dropped:
+            if (IsListFileName(item.Path))
+                break;
+            if (request.AcceptDirectories && QFileInfo(item.Path).isDir())
+                dir = item.Path;
+            else
+                dir = QFileInfo(item.Path).absolutePath();
+            break;
+        }
+    }
+    return dir;
+}
+
+QStringList AddRequestPaths(const TAddRequest &request, bool acceptAllMediaFiles,
+                            const std::function<bool()> &aborted, QStringList *unreadableListFiles)
+{
+    TRequestExpander expander(acceptAllMediaFiles, aborted);
+    for (const TAddRequest::TItem &item : request.Items) {
+        if (expander.Aborted())
+            break;
+        expander.AddItem(item, request.AcceptDirectories);
+    }
+    if (unreadableListFiles)
+        *unreadableListFiles = expander.UnreadableListFiles;
+    return expander.Paths;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The adder
+
+// One running request. Lives on the adder's thread; the workers share only Stop and the batch.
+struct TFileAdder::TJob
+{
+    quint64 Id = 0;
+    TAddRequest Request;
+    TFileListAddSettings Settings;
+    TFileListTexts Texts;
+    // Set when the job is over, so that its workers and its scan stop even after a new request
+    // has cleared AbortAdding.
+    std::shared_ptr<std::atomic<bool>> Stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<TAddBatch> Batch; // once the request is expanded
+    int Added = 0;
+};
+
+namespace {
+
+std::function<bool()> AbortTest(const TFileList &list, std::shared_ptr<std::atomic<bool>> stop)
+{
+    return [&list, stop = std::move(stop)] { return list.AbortAdding() || stop->load(); };
+}
+
+} // namespace
+
+TFileAdder::TFileAdder(TFileList &list, QObject *parent) : QObject(parent), m_list(list)
+{
+    Q_ASSERT(list.thread() == thread());
+    // The workers of one request plus the scan; workers of an aborted request may still be busy
+    // with their last file when the next request starts, and must not hold it up.
+    m_pool.setMaxThreadCount(32);
+}
+
+TFileAdder::~TFileAdder()
+{
+    if (m_job) {
+        m_job->Stop->store(true);
+        if (m_job->Batch)
+            m_job->Batch->Stop();
+    }
+    // The workers call back into this object: none may outlive it.
+    m_pool.waitForDone();
+}
+
+bool TFileAdder::Aborted() const
+{
+    return m_list.AbortAdding() || (m_job && m_job->Stop->load());
+}
+
+bool TFileAdder::Start(const TAddRequest &request)
+{
+    if (m_adding)
+        return false;
+    m_list.SetAbortAdding(false);
+    auto job = std::make_shared<TJob>();
+    job->Id = ++m_lastJobId;
+    job->Request = request;
+    job->Settings = m_list.AddSettings();
+    job->Texts = m_list.Texts();
+    m_job = job;
+    m_adding = true;
+    qCDebug(lcFileList) << "adding started:" << request.Items.size() << "items";
+    Q_EMIT AddingStarted();
+
+    // Reading list files and scanning folders may take long (network folders): off this thread.
+    m_pool.start([this, id = job->Id, request, acceptAll = job->Settings.AcceptAllMediaFiles,
+                  aborted = AbortTest(m_list, job->Stop)] {
+        QStringList unreadable;
+        QStringList paths = AddRequestPaths(request, acceptAll, aborted, &unreadable);
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, paths = std::move(paths), unreadable = std::move(unreadable)] {
+                OnRequestExpanded(id, paths, unreadable);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void TFileAdder::Abort()
+{
+    m_list.SetAbortAdding(true);
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_adding && !m_draining && Aborted())
+                    Finish(true);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // From a slot of the list's signals while a batch goes in: the drain ends the add once the
+    // batch is complete, so that the count it reports matches the rows.
+    if (m_adding && !m_draining)
+        Finish(true);
+}
+
+void TFileAdder::OnRequestExpanded(quint64 jobId, const QStringList &paths,
+                                   const QStringList &unreadable)
+{
+    if (!m_job || m_job->Id != jobId)
+        return; // a request that was aborted meanwhile
+    for (const QString &listFile : unreadable)
+        Q_EMIT ListFileUnreadable(listFile);
+    if (Aborted()) {
+        Finish(true);
+        return;
+    }
+    // Files already listed are not analysed again; the test is repeated when the rows arrive.
+    QStringList fresh;
+    QSet<QString> keys;
+    for (const QString &path : paths) {
+        const QString key = TFileList::PathKey(path);
+        if (m_list.IsFileOnList(path) || keys.contains(key))
+            continue;
+        keys.insert(key);
+        fresh.append(path);
+    }
+    if (fresh.isEmpty()) {
+        Finish(false);
+        return;
+    }
+    auto batch = std::make_shared<TAddBatch>(fresh, m_job->Request.Checked, m_job->Settings,
+                                             m_job->Texts, AbortTest(m_list, m_job->Stop));
+    batch->SetOnHeadReady([this] { PostDrain(); });
+    m_job->Batch = batch;
+    Q_EMIT AddingProgress(0, batch->Count());
+    const int workers = batch->WorkerCount();
+    for (int w = 0; w < workers; ++w)
+        m_pool.start([batch] { batch->Work(); });
+}
+
+// From the workers: at most one drain waits in the event queue at any time.
+void TFileAdder::PostDrain()
+{
+    if (!m_drainPosted.exchange(true))
+        QMetaObject::invokeMethod(this, &TFileAdder::DrainResults, Qt::QueuedConnection);
+}
+
+void TFileAdder::DrainResults()
+{
+    m_drainPosted.store(false);
+    if (!m_adding || !m_job || !m_job->Batch)
+        return;
+    if (Aborted()) {
+        Finish(true);
+        return;
+    }
+    const std::shared_ptr<TJob> job = m_job;
+    TAddBatch &batch = *job->Batch;
+    // One window's worth at a time keeps each turn of the event loop short.
+    std::vector<TFileRowsData> ready = batch.TakeReady(TAddBatch::Window);
+    if (!ready.empty()) {
+        m_draining = true;
+        job->Added += m_list.AppendAnalysedFiles(ready);
+        m_list.CalcFooter();
+        Q_EMIT m_list.ListChanged();
+        Q_EMIT AddingProgress(batch.Consumed(), batch.Count());
+        m_draining = false;
+    }
+    if (Aborted()) {
+        Finish(true);
+        return;
+    }
+    if (batch.Consumed() >= batch.Count()) {
+        Finish(false);
+        return;
+    }
+    if (batch.HeadReady())
+        PostDrain();
+}
+
+void TFileAdder::Finish(bool aborted)
+{
+    const std::shared_ptr<TJob> job = std::move(m_job);
+    m_adding = false;
+    if (!job)
+        return;
+    job->Stop->store(true);
+    if (job->Batch)
+        job->Batch->Stop();
+    if (job->Request.Renumber)
+        m_list.RenumNg();
+    m_list.CalcFooter();
+    Q_EMIT m_list.ListChanged();
+    qCDebug(lcFileList) << "adding finished:" << job->Added << "files"
+                        << (aborted ? "(aborted)" : "");
+    Q_EMIT AddingFinished(job->Added, aborted);
+}
