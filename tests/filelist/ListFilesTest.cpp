@@ -124,7 +124,7 @@ TEST_F(LstFiles, RelativeLinesMeanTheWorkingFolder)
     const QString lst = Make(QStringLiteral("lists/talks.lst"), "r1.flv\r\n./sub/r2.flv\r\n");
     const QString old = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(Path(QStringLiteral("work"))));
-    const bool loaded = LoadFileList(list, lst, {});
+    const bool loaded = LoadFileList(list, lst);
     TListFileRecs folders;
     const QString ini = Make(QStringLiteral("lists/dirs.ini"), "[Item_01]\nValue=[sub/]\n");
     LoadListFile(ini, folders, true);
