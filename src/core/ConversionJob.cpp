@@ -545,6 +545,7 @@ void TConversionPass::QueueFinish(const TRow &row)
         work.Run.FFprobePath = m_snap.Tools.FFprobe;
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
+    work.Dates = row.Dates;
     if (work.WriteTags || work.WriteDates)
         m_pending = std::move(work);
 }
