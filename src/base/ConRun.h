@@ -21,8 +21,8 @@
 // joined into one entry. TConsoleCommand::BareLineFeedEndsLine = false gives the plain rules.
 
 // Called for every delivered line with the same text (UTF-8). While the child is silent the hook
-// is also called at least every 100 ms with isTick = true and an empty line, so a caller can keep a
-// user interface live or abort.
+// is also called at least every 100 ms with isTick = true and an empty line, so a caller can follow
+// a silent child. A run's abort token is looked at just as often.
 using TConsoleLineHook = std::function<void(const QString &line, bool isTick)>;
 
 // An abort request for runs, set from any thread. A run that carries the token sends "q" to its

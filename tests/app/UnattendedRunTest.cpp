@@ -4,6 +4,7 @@
 #include "core/EncoderControls.h"
 #include "core/Profiles.h"
 #include "support/Fixtures.h"
+#include "support/Processes.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -529,8 +530,16 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         took.start();
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
-                // The first file takes 20 s at the slowed speed.
-                QThread::msleep(3000);
+                // The first file takes 20 s at the slowed speed; abort when its ffmpeg has run
+                // for a moment.
+                const auto converting = [&] {
+                    for (const qint64 child : Processes::LiveChildren(p.processId()))
+                        if (Processes::Arguments(child).contains(first))
+                            return true;
+                    return false;
+                };
+                Processes::WaitFor(converting, 20000);
+                QThread::msleep(1500);
                 ::kill(pid_t(p.processId()), SIGINT);
             });
         EXPECT_LT(took.elapsed(), 12000);

@@ -62,6 +62,19 @@ std::vector<qint64> LiveChildren(qint64 parent, const QString &comm)
     return children;
 }
 
+QStringList Arguments(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList args;
+    for (const QByteArray &arg : f.readAll().split('\0'))
+        args << QString::fromLocal8Bit(arg);
+    if (!args.isEmpty() && args.last().isEmpty())
+        args.removeLast();
+    return args;
+}
+
 bool Alive(qint64 pid)
 {
     const TStat s = ReadStat(pid);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 #include <vector>
@@ -10,6 +11,8 @@ namespace Processes {
 
 // The live (not zombie) children of parent; only those whose command name is comm when given.
 std::vector<qint64> LiveChildren(qint64 parent, const QString &comm = {});
+// The process's arguments (empty when it is gone).
+QStringList Arguments(qint64 pid);
 // True while the process exists and is no zombie.
 bool Alive(qint64 pid);
 // Waits up to timeoutMs for the condition; true when it held.
