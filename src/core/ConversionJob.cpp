@@ -267,12 +267,10 @@ TConversionResult TConversionPass::Run()
     result.AfterConversion = m_snap.Controls.AfterConversion;
     if (Prepare(result)) {
         for (std::size_t i = 0; i < m_snap.Rows.size(); ++i) {
-            const TRowOutcome outcome = ConvertRow(i, result);
-            if (outcome == TRowOutcome::EndRun)
-                break;
-            if (outcome == TRowOutcome::Leave)
+            if (ConvertRow(i, result) != TRowOutcome::Next)
                 break;
         }
+        // An early end (EndRun) has set result.End; leaving after an abort has not.
         if (result.End == TRunEnd::Finished)
             EndPass(result);
     }

@@ -531,7 +531,7 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
                 // The first file takes 20 s at the slowed speed; abort when its ffmpeg has run
-                // for a moment.
+                // for a few seconds (an abort before would stop the row before ffmpeg starts).
                 const auto converting = [&] {
                     for (const qint64 child : Processes::LiveChildren(p.processId()))
                         if (Processes::Arguments(child).contains(first))
@@ -539,7 +539,7 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
                     return false;
                 };
                 Processes::WaitFor(converting, 20000);
-                QThread::msleep(1500);
+                QThread::msleep(3000);
                 ::kill(pid_t(p.processId()), SIGINT);
             });
         EXPECT_LT(took.elapsed(), 12000);
