@@ -502,8 +502,11 @@ TEST(ConsoleRunnerFfmpeg, QuitEndsAConversionEarlyWithUsableOutput)
         {Fixtures::FfmpegPath(),
          {QStringLiteral("-y"), QStringLiteral("-re"), QStringLiteral("-i"), input,
           QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), output}},
-        lines, [&](const QString &, bool) {
-            if (!sent && timer.elapsed() > 1500)
+        lines, [&](const QString &line, bool) {
+            // Once ffmpeg reports a second of output: a busy machine may take long to start it.
+            const bool pastOneSecond = line.contains(QLatin1String("time=00:00:")) &&
+                                       !line.contains(QLatin1String("time=00:00:00"));
+            if (!sent && pastOneSecond)
                 sent = SendToConsole(ToOemText(QStringLiteral("q")));
         });
     EXPECT_TRUE(sent);
