@@ -59,15 +59,17 @@ QString LoopScript(const QStringList &inputs, const QString &outDir, const QStri
     TFileList list;
     list.SetAddSettings(FileListAddSettingsFromAppParams(params));
     list.AddFilesToList(inputs, true);
-    TRunState state;
-    TProgressTracker tracker(state);
     TErrorLog log;
-    TBatchScript script;
-    TConversionDriver driver(list, controls, params, state, tracker, log, script);
-    const TConversionResult result = driver.SaveBatchScript(scriptFile);
+    const TToolPaths tools = ResolveToolPaths(params);
+    const TConversionDriver driver(list, controls, params, tools, log);
+    TConversionJob job(driver.TakeSnapshot(true, scriptFile));
+    const TConversionResult result = job.RunHere();
     if (!result.BatchWritten)
         return {};
-    QStringList lines = script.Lines();
+    QFile written(scriptFile);
+    if (!written.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(written.readAll()).split(u'\n');
     while (!lines.isEmpty() && (lines.last().isEmpty() || lines.last().startsWith(u"printf")))
         lines.removeLast();
     return lines.join(u'\n') + u'\n';

@@ -1,6 +1,7 @@
 #include "app/UnattendedRun.h"
 
 #include "base/AppInfo.h"
+#include "base/ConRun.h"
 #include "core/Driver.h"
 #include "core/Session.h"
 
@@ -10,30 +11,57 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSize>
+#include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
-#include <exception>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
 
-volatile std::sig_atomic_t abortSignal = 0;
+// The abort token of the run, for the signal handler: a lock-free atomic store is safe there.
+std::atomic<TConsoleAbort *> signalAbort = nullptr;
+// The write end of the self-pipe that wakes the event loop after a signal.
+int signalPipeWrite = -1;
 
 extern "C" void OnAbortSignal(int)
 {
-    abortSignal = 1;
+    if (TConsoleAbort *abort = signalAbort.load())
+        abort->Request();
+    if (signalPipeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(signalPipeWrite, &byte, 1);
+    }
 }
 
-// SIGINT and SIGTERM abort the run like the Abort button; the previous handlers come back at the
-// end.
+// SIGINT and SIGTERM abort the run like the Abort button: the handler asks the job's ffmpeg to
+// stop at once (also when a Ctrl+C reached ffmpeg too), and wakes the event loop through a
+// self-pipe so the terminal says so. The previous handlers come back at the end.
 class TSignalGuard
 {
 public:
-    explicit TSignalGuard(bool install) : m_installed(install)
+    TSignalGuard(bool install, TConsoleAbort *abort, std::function<void()> onSignal)
+        : m_installed(install)
     {
-        abortSignal = 0;
         if (!m_installed)
             return;
+        if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            m_installed = false;
+            return;
+        }
+        m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
+                         [this, onSignal = std::move(onSignal)] {
+                             char bytes[16];
+                             while (::read(m_pipe[0], bytes, sizeof bytes) > 0) {
+                             }
+                             onSignal();
+                         });
+        signalAbort = abort;
+        signalPipeWrite = m_pipe[1];
         struct sigaction sa
         {};
         sa.sa_handler = OnAbortSignal;
@@ -47,12 +75,19 @@ public:
             return;
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
+        signalAbort = nullptr;
+        signalPipeWrite = -1;
+        m_notifier.reset();
+        ::close(m_pipe[0]);
+        ::close(m_pipe[1]);
     }
     TSignalGuard(const TSignalGuard &) = delete;
     TSignalGuard &operator=(const TSignalGuard &) = delete;
 
 private:
     bool m_installed;
+    int m_pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
     struct sigaction m_oldInt
     {};
     struct sigaction m_oldTerm
@@ -71,19 +106,18 @@ void Print(FILE *f, const QString &text)
 class TTerminalUi : public TConversionUi
 {
 public:
-    TTerminalUi(FILE *err, bool live, int silent, TProgressTracker &tracker)
-        : m_err(err), m_live(live), m_quiet(silent >= 2), m_tracker(tracker)
+    TTerminalUi(FILE *err, bool live, int silent) : m_err(err), m_live(live), m_quiet(silent >= 2)
     {
         m_lastDraw.start();
     }
 
-    void ProcessMessages() override
+    // A signal asked for the abort (the first one says so).
+    void AbortRequested(bool running)
     {
-        if (!abortSignal || m_abortSent)
+        if (m_abortShown || !running)
             return;
-        m_abortSent = true;
-        if (m_tracker.Abort() == TAbortResult::Stopping)
-            Line(QStringLiteral("Aborting..."));
+        m_abortShown = true;
+        Line(QStringLiteral("Aborting..."));
     }
 
     void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
@@ -164,8 +198,7 @@ private:
     FILE *m_err;
     bool m_live;
     bool m_quiet;
-    TProgressTracker &m_tracker;
-    bool m_abortSent = false;
+    bool m_abortShown = false;
     bool m_lineShown = false;
     QElapsedTimer m_lastDraw;
     int m_fileNo = 0;
@@ -221,40 +254,44 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
                          &QEventLoop::quit);
         loop.exec();
     }
-    TAppParams &params = session.Params();
-    TMainControls &controls = session.Controls();
+    const TAppParams &params = session.Params();
     const TAppStrings &strings = session.Strings();
-    TFileList &list = session.FileList();
     TErrorLog &log = session.ErrorLog();
     const int unreadableNames = ReportArgumentWarnings(session, err);
 
-    TRunState state;
-    TProgressTracker tracker(state);
-    TBatchScript script;
-    TConversionDriver driver(list, controls, params, state, tracker, log, script);
+    TConversionDriver driver(session.FileList(), session.Controls(), params, session.ToolPaths(),
+                             log);
     driver.SetTexts(TDriverTexts::FromAppStrings(strings));
 
     const int silent = params.RunParams.Silent;
     const bool live =
         options.TerminalMode < 0 ? ::isatty(::fileno(err)) == 1 : options.TerminalMode == 1;
-    TTerminalUi ui(err, live, silent, tracker);
+    TTerminalUi ui(err, live, silent);
     driver.SetUi(&ui);
 
-    const TSignalGuard signals(options.HandleSignals);
-    TConversionResult result;
-    try {
-        result = driver.actConvertExecute();
-    } catch (const std::exception &e) {
-        ui.ShowWarning(QString::fromLocal8Bit(e.what()));
-        return ueFailed;
-    }
+    // One token for the whole run, so a signal that comes before the job exists still counts.
+    const auto abort = std::make_shared<TConsoleAbort>();
+    driver.SetAbortToken(abort);
+    const TSignalGuard signals(options.HandleSignals, abort.get(), [&] {
+        ui.AbortRequested(driver.Running());
+        driver.Abort();
+    });
+
+    // The terminal's event loop: the job reports to it by queued signals.
+    QEventLoop loop;
+    QObject::connect(&driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    if (!driver.actConvertExecute())
+        return ueNotStarted;
+    loop.exec();
+    const TConversionResult &result = driver.LastResult();
 
     if (result.End == TRunEnd::NothingChecked && silent < 2)
         ui.Line(AppInfo::Name().toLower() + QStringLiteral(": nothing to convert"));
-    if (result.ErrorCount > 0 && silent < 2) {
+    if (result.ErrorCount > 0 && silent < 2)
         ui.Line(ErrorWindowCaption(strings.Main.Errors, result.ErrorCount) + u':');
+    if ((result.ErrorCount > 0 || result.WarningCount > 0) && silent < 2)
         ui.Line(log.Text());
-    }
     if (result.Aborted && silent < 2)
         ui.Line(strings.Main.Aborted);
     // A name that could not be read fails like a row that could not be converted, also when it

@@ -7,14 +7,18 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -105,18 +109,200 @@ private:
     int m_fds[2] = {-1, -1};
 };
 
+// Every child is started on one thread that lives as long as the program. A child asks the
+// kernel to kill it when its parent dies (PR_SET_PDEATHSIG), and the kernel takes "parent" to mean
+// the thread that forked it: a child forked by a worker that ends would die with the worker.
+// The launcher thread never ends, so the signal fires only when the program itself dies.
+class TLauncher
+{
+public:
+    static TLauncher &Instance()
+    {
+        // Deliberately never destroyed: the thread runs until the process ends.
+        static TLauncher *launcher = new TLauncher;
+        return *launcher;
+    }
+
+    // Runs f on the launcher thread and waits for it.
+    void Call(const std::function<void()> &f)
+    {
+        if (QThread::currentThread() == m_thread) {
+            f();
+            return;
+        }
+        QMetaObject::invokeMethod(m_context, f, Qt::BlockingQueuedConnection);
+    }
+
+private:
+    TLauncher() : m_thread(new QThread), m_context(new QObject)
+    {
+        m_thread->setObjectName(QStringLiteral("quelvo-launcher"));
+        m_context->moveToThread(m_thread);
+        m_thread->start();
+    }
+
+    QThread *m_thread;
+    QObject *m_context;
+};
+
+bool IsRunning(const QProcess &process)
+{
+    return process.state() == QProcess::Running;
+}
+
+int ExitCodeOf(const QProcess &process)
+{
+    if (process.exitStatus() == QProcess::NormalExit)
+        return process.exitCode();
+    // On Unix QProcess reports the terminating signal's number as the exit code of a crash.
+    const int signal = process.exitCode();
+    return signal > 0 ? 128 + signal : KilledExitCode;
+}
+
+} // namespace
+
+// The QProcess lives on the launcher thread and is only touched there; the state the owner reads
+// is guarded by the mutex.
+struct TConsoleChild::TShared
+{
+    QProcess *Process = nullptr; // launcher thread only
+    std::mutex Mutex;
+    std::condition_variable Ended;
+    bool Finished = false;
+    int ExitCode = 0;
+    qint64 Pid = 0;
+};
+
+std::unique_ptr<TConsoleChild> TConsoleChild::Start(const QString &exe,
+                                                    const QStringList &arguments,
+                                                    const QString &workDir, int outputFd)
+{
+    auto shared = std::make_shared<TShared>();
+    QString error;
+    const pid_t parent = ::getpid();
+    TLauncher::Instance().Call([&] {
+        auto *process = new QProcess;
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setProgram(ProgramPath(exe));
+        process->setArguments(arguments);
+        process->setWorkingDirectory(workDir.isEmpty() ? ProgramFolder() : workDir);
+        process->setChildProcessModifier([outputFd, parent] {
+            // Runs in the child between fork and exec: only async-signal-safe calls.
+            if (outputFd >= 0) {
+                ::dup2(outputFd, STDOUT_FILENO);
+                ::dup2(outputFd, STDERR_FILENO);
+            }
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The program may have died between the fork and the line above.
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
+        TShared *const state = shared.get();
+        QObject::connect(process, &QProcess::finished, process, [state, process] {
+            const std::lock_guard lock(state->Mutex);
+            state->ExitCode = ExitCodeOf(*process);
+            state->Finished = true;
+            state->Ended.notify_all();
+        });
+        process->start(QIODevice::ReadWrite);
+        if (!process->waitForStarted(-1)) {
+            error = QStringLiteral("Cannot start \"%1\" in \"%2\": %3")
+                        .arg(exe, process->workingDirectory(), process->errorString());
+            delete process;
+            return;
+        }
+        shared->Process = process;
+        shared->Pid = process->processId();
+    });
+    if (!shared->Process)
+        throw std::runtime_error(error.toStdString());
+    return std::unique_ptr<TConsoleChild>(new TConsoleChild(std::move(shared)));
+}
+
+TConsoleChild::TConsoleChild(std::shared_ptr<TShared> shared) : m_shared(std::move(shared)) {}
+
+TConsoleChild::~TConsoleChild()
+{
+    // A child is never left behind: one still running is killed, and the QProcess goes on the
+    // thread it belongs to.
+    const std::shared_ptr<TShared> shared = m_shared;
+    TLauncher::Instance().Call([shared] {
+        QProcess *process = shared->Process;
+        shared->Process = nullptr;
+        if (!process)
+            return;
+        if (IsRunning(*process)) {
+            process->kill();
+            process->waitForFinished(-1);
+        }
+        delete process;
+    });
+}
+
+qint64 TConsoleChild::Pid() const
+{
+    return m_shared->Pid;
+}
+
+bool TConsoleChild::Finished() const
+{
+    const std::lock_guard lock(m_shared->Mutex);
+    return m_shared->Finished;
+}
+
+bool TConsoleChild::WaitFinished(int ms)
+{
+    std::unique_lock lock(m_shared->Mutex);
+    return m_shared->Ended.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                                    [this] { return m_shared->Finished; });
+}
+
+int TConsoleChild::ExitCode() const
+{
+    const std::lock_guard lock(m_shared->Mutex);
+    return m_shared->Finished ? m_shared->ExitCode : KilledExitCode;
+}
+
+bool TConsoleChild::Write(const QByteArray &bytes)
+{
+    bool written = false;
+    TLauncher::Instance().Call([&] {
+        QProcess *process = m_shared->Process;
+        if (!process || !IsRunning(*process))
+            return;
+        if (bytes.isEmpty()) {
+            written = true;
+            return;
+        }
+        if (process->write(bytes) != bytes.size())
+            return;
+        // Push the bytes into the pipe now rather than at the launcher's next turn.
+        process->waitForBytesWritten(TickMs);
+        written = process->bytesToWrite() == 0;
+    });
+    return written;
+}
+
+void TConsoleChild::Kill()
+{
+    TLauncher::Instance().Call([&] {
+        if (m_shared->Process && IsRunning(*m_shared->Process))
+            m_shared->Process->kill();
+    });
+}
+
+namespace {
+
 struct TRunningChild
 {
-    QProcess *Process = nullptr;
+    TConsoleChild *Child = nullptr;
     QString ComparableExe;
     std::thread::id Owner = std::this_thread::get_id();
 };
 
-// The children started by RunConsole that have not ended yet. Normally there is one; a line hook
-// that runs another tool (the message loop runs inside it) nests a second run, whose child is then
-// the current one until it ends. Analyses may run tools on worker threads at the same time: each
-// thread sees only its own children, so "q" and a kill always reach the run the caller started
-// and a QProcess is only ever touched by the thread that owns it.
+// The children started by RunConsole that have not ended yet, for SendToConsole and TerminateApp
+// (a run's own abort token needs none of this). Each thread sees only the children of its own
+// runs, so "q" and a kill always reach the run the caller started.
 class TConsoleChildren
 {
 public:
@@ -147,7 +333,7 @@ public:
         }
         return nullptr;
     }
-    // The calling thread's children; only they may be touched from here.
+    // The calling thread's children.
     std::vector<TRunningChild *> OwnChildren() const
     {
         const std::lock_guard lock(m_mutex);
@@ -172,15 +358,7 @@ public:
     {
         TConsoleChildren::Instance().Add(&m_child);
     }
-    // A run left early (an exception from the hook) must not leave its child behind.
-    ~TChildRegistration()
-    {
-        TConsoleChildren::Instance().Remove(&m_child);
-        if (m_child.Process->state() != QProcess::NotRunning) {
-            m_child.Process->kill();
-            m_child.Process->waitForFinished(-1);
-        }
-    }
+    ~TChildRegistration() { TConsoleChildren::Instance().Remove(&m_child); }
     TChildRegistration(const TChildRegistration &) = delete;
     TChildRegistration &operator=(const TChildRegistration &) = delete;
 
@@ -188,19 +366,36 @@ private:
     TRunningChild &m_child;
 };
 
-bool IsRunning(const QProcess &process)
+// Carries out a run's abort token: "q" at the first look after the request, a kill once the
+// grace time has passed (or at once when a kill was asked for).
+class TAbortEnforcer
 {
-    return process.state() == QProcess::Running;
-}
+public:
+    TAbortEnforcer(TConsoleAbort *abort, TConsoleChild &child) : m_abort(abort), m_child(child) {}
 
-int ExitCodeOf(const QProcess &process)
-{
-    if (process.exitStatus() == QProcess::NormalExit)
-        return process.exitCode();
-    // On Unix QProcess reports the terminating signal's number as the exit code of a crash.
-    const int signal = process.exitCode();
-    return signal > 0 ? 128 + signal : KilledExitCode;
-}
+    void Check()
+    {
+        if (!m_abort || m_killed || !m_abort->Requested())
+            return;
+        if (!m_quitSent.isValid()) {
+            m_quitSent.start();
+            m_child.Write(QByteArrayLiteral("q"));
+        }
+        if (m_abort->KillRequested() || m_quitSent.elapsed() >= m_abort->GraceMs()) {
+            if (m_child.Finished())
+                return;
+            m_child.Kill();
+            m_killed = true;
+            m_abort->NoteKilled();
+        }
+    }
+
+private:
+    TConsoleAbort *m_abort;
+    TConsoleChild &m_child;
+    QElapsedTimer m_quitSent;
+    bool m_killed = false;
+};
 
 } // namespace
 
@@ -279,33 +474,16 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     // The output pipe is our own rather than QProcess's: only so can the loop see the end of the
     // output apart from the end of the child, and read until every writer has closed it.
     TOutputPipe output;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setProgram(ProgramPath(command.Exe));
-    process.setArguments(command.Arguments);
-    process.setWorkingDirectory(WorkDir.isEmpty() ? ProgramFolder() : WorkDir);
-    const int childOutput = output.WriteEnd();
-    process.setChildProcessModifier([childOutput] {
-        // Runs in the child between fork and exec: only async-signal-safe calls.
-        ::dup2(childOutput, STDOUT_FILENO);
-        ::dup2(childOutput, STDERR_FILENO);
-    });
-
-    process.start(QIODevice::ReadWrite);
-    const bool started = process.waitForStarted(-1);
+    const std::unique_ptr<TConsoleChild> child =
+        TConsoleChild::Start(command.Exe, command.Arguments, WorkDir, output.WriteEnd());
     output.CloseWriteEnd();
-    if (!started) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot start \"%1\" in \"%2\": %3")
-                .arg(command.Exe, process.workingDirectory(), process.errorString())
-                .toStdString());
-    }
 
-    TRunningChild child{&process, ComparablePath(command.Exe)};
-    const TChildRegistration registration(child);
+    TRunningChild running{child.get(), ComparablePath(command.Exe)};
+    const TChildRegistration registration(running);
+    TAbortEnforcer abort(command.Abort.get(), *child);
 
     // The hook runs for every delivered line and, while nothing is delivered, at least every
-    // TickMs so that a caller can keep its windows live while the child is silent.
+    // TickMs so that a caller can follow a silent child.
     QElapsedTimer sinceHook;
     sinceHook.start();
     TConsoleLineSplitter splitter(
@@ -319,6 +497,7 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     // Restarted also without a hook: the read wait is measured from it, and a clock left running
     // would make every later wait zero, a busy loop for as long as the child runs.
     const auto tickIfDue = [&] {
+        abort.Check();
         if (sinceHook.elapsed() >= TickMs) {
             sinceHook.restart();
             if (hook)
@@ -330,8 +509,6 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     // open after the child has ended; that is read for a bounded time only, so a run cannot hang
     // on a process nobody can stop.
     char buffer[ReadChunkBytes];
-    QElapsedTimer sinceExitCheck;
-    sinceExitCheck.start();
     QElapsedTimer sinceChildEnded;
     for (;;) {
         const int waitMs = int(std::clamp<qint64>(TickMs - sinceHook.elapsed(), 0, TickMs));
@@ -340,11 +517,8 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
             break;
         if (got > 0)
             splitter.feed(buffer, got);
-        if (!sinceChildEnded.isValid() && (got == 0 || sinceExitCheck.elapsed() >= TickMs)) {
-            sinceExitCheck.restart();
-            if (process.waitForFinished(0))
-                sinceChildEnded.start();
-        }
+        if (!sinceChildEnded.isValid() && child->Finished())
+            sinceChildEnded.start();
         if (sinceChildEnded.isValid() && sinceChildEnded.elapsed() >= AfterChildEndReadMs)
             break;
         tickIfDue();
@@ -353,32 +527,26 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     // The output has ended; a child that closed it but goes on gets a bounded time to end.
     QElapsedTimer afterEof;
     afterEof.start();
-    while (IsRunning(process) && afterEof.elapsed() < AfterEofWaitMs) {
-        process.waitForFinished(TickMs);
+    while (!child->Finished() && afterEof.elapsed() < AfterEofWaitMs) {
+        child->WaitFinished(TickMs);
         tickIfDue();
     }
-    if (IsRunning(process)) {
-        process.kill();
-        process.waitForFinished(-1);
+    if (!child->Finished()) {
+        child->Kill();
+        child->WaitFinished(AfterEofWaitMs);
     }
 
-    const int exitCode = ExitCodeOf(process);
+    const int exitCode = child->ExitCode();
     splitter.finish();
     return exitCode;
 }
 
 bool SendToConsole(const QByteArray &text)
 {
-    TRunningChild *const child = TConsoleChildren::Instance().Current();
-    if (!child || !IsRunning(*child->Process))
+    TRunningChild *const running = TConsoleChildren::Instance().Current();
+    if (!running || running->Child->Finished())
         return false;
-    if (text.isEmpty())
-        return true;
-    if (child->Process->write(text) != text.size())
-        return false;
-    // Push the bytes into the pipe now rather than at the runner's next wait.
-    child->Process->waitForBytesWritten(TickMs);
-    return child->Process->bytesToWrite() == 0;
+    return running->Child->Write(text);
 }
 
 QByteArray ToOemText(const QString &text)
@@ -392,10 +560,10 @@ bool TerminateApp(const QString &AppPath)
     if (target.isEmpty())
         return false;
     bool killed = false;
-    for (TRunningChild *child : TConsoleChildren::Instance().OwnChildren()) {
-        if (child->ComparableExe != target || !IsRunning(*child->Process))
+    for (TRunningChild *running : TConsoleChildren::Instance().OwnChildren()) {
+        if (running->ComparableExe != target || running->Child->Finished())
             continue;
-        child->Process->kill();
+        running->Child->Kill();
         killed = true;
     }
     return killed;
@@ -403,6 +571,6 @@ bool TerminateApp(const QString &AppPath)
 
 bool ConsoleChildRunning()
 {
-    const TRunningChild *child = TConsoleChildren::Instance().Current();
-    return child && IsRunning(*child->Process);
+    const TRunningChild *running = TConsoleChildren::Instance().Current();
+    return running && !running->Child->Finished();
 }

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // The console runner: starts one external tool at a time, merges its standard output and error,
 // splits the bytes into entries and hands every delivered entry to a line hook.
@@ -19,15 +21,73 @@
 // joined into one entry. TConsoleCommand::BareLineFeedEndsLine = false gives the plain rules.
 
 // Called for every delivered line with the same text (UTF-8). While the child is silent the hook
-// is also called at least every 100 ms with isTick = true and an empty line, so a caller can keep a
-// user interface live or abort.
+// is also called at least every 100 ms with isTick = true and an empty line, so a caller can follow
+// a silent child. A run's abort token is looked at just as often.
 using TConsoleLineHook = std::function<void(const QString &line, bool isTick)>;
+
+// An abort request for runs, set from any thread. A run that carries the token sends "q" to its
+// child at its next look (at most 100 ms after the request) and kills the child when it still runs
+// GraceMs after that, or at once after RequestKill. One token may serve several runs in turn: a
+// run started after the request is stopped the same way.
+class TConsoleAbort
+{
+public:
+    void Request() noexcept { m_requested.store(true); }
+    void RequestKill() noexcept
+    {
+        m_kill.store(true);
+        m_requested.store(true);
+    }
+    bool Requested() const noexcept { return m_requested.load(); }
+    bool KillRequested() const noexcept { return m_kill.load(); }
+    // True when a run had to kill its child after the request.
+    bool Killed() const noexcept { return m_killed.load(); }
+    void NoteKilled() noexcept { m_killed.store(true); }
+    int GraceMs() const noexcept { return m_graceMs.load(); }
+    void SetGraceMs(int ms) noexcept { m_graceMs.store(ms); }
+
+private:
+    std::atomic<bool> m_requested{false};
+    std::atomic<bool> m_kill{false};
+    std::atomic<bool> m_killed{false};
+    std::atomic<int> m_graceMs{1000};
+};
 
 struct TConsoleCommand
 {
     QString Exe;                      // full path of the program
     QStringList Arguments;            // handed over one by one; no shell, no splitting
     bool BareLineFeedEndsLine = true; // a LF without CR before it ends the line like CR LF
+    std::shared_ptr<TConsoleAbort> Abort =
+        nullptr; // none: only SendToConsole and TerminateApp stop it
+};
+
+// One child process. Every child is forked by one long-lived launcher thread and gets SIGKILL
+// when the program dies (PR_SET_PDEATHSIG), so no tool outlives Quelvo, and a child started from
+// a short-lived thread is not taken down when that thread ends. The handle may be used from any
+// thread; destroying it kills a child that still runs.
+class TConsoleChild
+{
+public:
+    // Starts the program with its standard output and error on outputFd (-1: inherited) and a
+    // standard input pipe. Throws std::runtime_error when it cannot start.
+    static std::unique_ptr<TConsoleChild> Start(const QString &exe, const QStringList &arguments,
+                                                const QString &workDir = {}, int outputFd = -1);
+    ~TConsoleChild();
+    TConsoleChild(const TConsoleChild &) = delete;
+    TConsoleChild &operator=(const TConsoleChild &) = delete;
+
+    qint64 Pid() const;
+    bool Finished() const;
+    bool WaitFinished(int ms); // true once the child has ended
+    int ExitCode() const;      // 128 + signal number after a death by signal
+    bool Write(const QByteArray &bytes);
+    void Kill();
+
+private:
+    struct TShared;
+    explicit TConsoleChild(std::shared_ptr<TShared> shared);
+    std::shared_ptr<TShared> m_shared;
 };
 
 // Runs the command; returns its exit code, or 128 + signal number when it died by a signal.
@@ -45,7 +105,8 @@ QByteArray ToOemText(const QString &text);
 
 // Kills every child that RunConsole started on the calling thread whose program path is AppPath (a
 // relative path is made absolute first). True when at least one was killed. Tools that other
-// threads run at the same time (analyses on a worker pool) are left alone.
+// threads run at the same time (analyses on a worker pool) are left alone; a conversion job stops
+// its own child through the run's TConsoleAbort instead.
 bool TerminateApp(const QString &AppPath);
 
 // True while a child started by RunConsole runs.

@@ -351,6 +351,11 @@ void TAppStrings::SetEN()
     Main.chKeepDates = T("Keep the dates of the original files");
     Main.KeepDates =
         T("Keeps the creation, last write and the last access time of the original files");
+    Main.TagsNotWritten = T("The output \"%s\" was made, but its tags could not be written: %s");
+    Main.TagErrorFileMissing = T("the file does not exist.");
+    Main.TagErrorUnsupported = T("this file format cannot hold the chosen kind of tags.");
+    Main.TagErrorReadOnly = T("the file is read-only.");
+    Main.TagErrorWriteFailed = T("saving the tags failed.");
 
     // Error log window
     Errors.Caption = T("Errors");

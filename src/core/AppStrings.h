@@ -187,7 +187,12 @@
     X(mnuColumns)                                                                                  \
     X(actCheckUpdate)                                                                              \
     X(chKeepDates)                                                                                 \
-    X(KeepDates)
+    X(KeepDates)                                                                                   \
+    X(TagsNotWritten)                                                                              \
+    X(TagErrorFileMissing)                                                                         \
+    X(TagErrorUnsupported)                                                                         \
+    X(TagErrorReadOnly)                                                                            \
+    X(TagErrorWriteFailed)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption) X(actClose) X(actSaveLog) X(actClearLog) X(dlgSaveLogFilter)

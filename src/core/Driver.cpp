@@ -1,84 +1,12 @@
 #include "core/Driver.h"
 
-#include "base/AppInfo.h"
 #include "base/ConRun.h"
-#include "core/FileList.h"
 #include "core/AppStrings.h"
-#include "media/FFmpegInfo.h"
-#include "core/TagWriting.h"
+#include "core/FileList.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
 
-#include <fcntl.h>
-#include <stdexcept>
-#include <sys/stat.h>
-
-namespace {
-
-// Runs a function when the scope ends, also when an exception leaves it: the clean-up of a run
-// must happen whatever ended the run.
-template <typename F> class TScopeExit
-{
-public:
-    explicit TScopeExit(F f) : m_f(std::move(f)) {}
-    ~TScopeExit() { m_f(); }
-    TScopeExit(const TScopeExit &) = delete;
-    TScopeExit &operator=(const TScopeExit &) = delete;
-
-private:
-    F m_f;
-};
-
-// A row's path as the run uses it: runs of "/" made single (a leading "/" is the root and stays).
-QString TidyInputPath(const QString &path)
-{
-    QString p = path;
-    while (p.contains(QLatin1String("//")))
-        p.replace(QLatin1String("//"), QLatin1String("/"));
-    return p;
-}
-
-// What tells whether a file changed since it was analysed.
-struct TFileStamp
-{
-    bool Exists = false;
-    qint64 Size = 0;
-    qint64 ModifySec = 0;
-    qint64 ModifyNsec = 0;
-    qint64 Inode = 0;
-    bool operator==(const TFileStamp &) const = default;
-};
-
-TFileStamp StampOf(const QString &path)
-{
-    TFileStamp s;
-    struct stat st
-    {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return s;
-    s.Exists = true;
-    s.Size = st.st_size;
-    s.ModifySec = st.st_mtim.tv_sec;
-    s.ModifyNsec = st.st_mtim.tv_nsec;
-    s.Inode = qint64(st.st_ino);
-    return s;
-}
-
-bool IsRunnableFile(const QString &path)
-{
-    const QFileInfo fi(path);
-    return !path.isEmpty() && fi.isFile() && fi.isExecutable();
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-// Power off and file dates
+#include <exception>
 
 void SystemPowerOff()
 {
@@ -93,556 +21,158 @@ void SystemPowerOff()
     }
 }
 
-bool ReadFileDates(const QString &fileName, TFileDates &dates)
-{
-    dates = {};
-    struct stat st
-    {};
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return false;
-    dates.AccessRead = true;
-    dates.AccessSec = st.st_atim.tv_sec;
-    dates.AccessNsec = st.st_atim.tv_nsec;
-    dates.ModifyRead = true;
-    dates.ModifySec = st.st_mtim.tv_sec;
-    dates.ModifyNsec = st.st_mtim.tv_nsec;
-    return true;
-}
+TConversionDriver::TConversionDriver(TFileList &list, const TMainControls &controls,
+                                     const TAppParams &params, const TToolPaths &tools,
+                                     TErrorLog &log, QObject *parent)
+    : QObject(parent), m_list(list), m_controls(controls), m_params(params), m_tools(tools),
+      m_log(log), m_texts(TDriverTexts::English())
+{}
 
-bool WriteFileDates(const QString &fileName, const TFileDates &dates)
-{
-    if (!dates.AccessRead && !dates.ModifyRead)
-        return false;
-    struct timespec times[2];
-    times[0].tv_sec = dates.AccessSec;
-    times[0].tv_nsec = dates.AccessRead ? dates.AccessNsec : UTIME_OMIT;
-    times[1].tv_sec = dates.ModifySec;
-    times[1].tv_nsec = dates.ModifyRead ? dates.ModifyNsec : UTIME_OMIT;
-    return ::utimensat(AT_FDCWD, QFile::encodeName(fileName).constData(), times, 0) == 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Texts
-
-TDriverTexts TDriverTexts::English()
-{
-    return FromAppStrings(TAppStrings());
-}
-
-TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
-{
-    TDriverTexts t;
-    t.Error = s.Main.Error;
-    t.Errors = s.Main.Errors;
-    t.ErrorsCaption = s.Errors.Caption;
-    t.Aborted = s.Main.Aborted;
-    t.Abort = s.Main.Abort;
-    t.Close = s.Main.Close;
-    t.PleaseWait = s.Main.PleaseWait;
-    t.CantCreateDirectory = s.Main.CantCreateDirectory;
-    t.FFmpegNotExists = s.Main.FFmpegNotExists;
-    t.ProgressCaption = s.Progress.Caption;
-    t.Auto = s.Main.Auto;
-    t.OutputName.Skipped = s.Main.Skipped;
-    t.OutputName.OK_Overwritten = s.Main.OK_Overwritten;
-    t.OutputName.OK_Renamed = s.Main.OK_Renamed;
-    t.OutputName.CantCreateDirectory = s.Main.CantCreateDirectory;
-    t.Progress.ConvertingFile = s.Progress.ConvertingFile;
-    t.Progress.ConversionComplete = s.Progress.Conversion_Complete;
-    t.Progress.ProgressLabel = s.Progress.lblProgress;
-    return t;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The driver
-
-// The analysis of one input, kept with the file's stamp at the time it was made, so a later row
-// of the same, unchanged file can take it instead of running ffmpeg again.
-struct TConversionDriver::TPrefetch
-{
-    QString Path;
-    TFileStamp Stamp;
-    std::unique_ptr<TVideoFileInfo> Info;
-};
-
-// What is left to do for an output once ffmpeg has made it.
-struct TConversionDriver::TFinishJob
-{
-    QString In;
-    QString Out;
-    bool WriteTags = false;
-    TMetadataControls Panel;
-    TTagRowValues Row;
-    TTagRunValues Run;
-    bool WriteDates = false;
-    TFileDates Dates;
-};
-
-struct TConversionDriver::TStampHolder
-{
-    TFileStamp Stamp;
-};
-
-TConversionDriver::TConversionDriver(TFileList &list, TMainControls &controls, TAppParams &params,
-                                     TRunState &state, TProgressTracker &tracker, TErrorLog &log,
-                                     TBatchScript &script)
-    : m_list(list), m_controls(controls), m_params(params), m_state(state), m_tracker(tracker),
-      m_log(log), m_script(script), m_texts(TDriverTexts::English()),
-      m_fileInfo(std::make_unique<TVideoFileInfo>()),
-      m_fileInfoStamp(std::make_unique<TStampHolder>())
-{
-    ClearVideoFileInfo(*m_fileInfo);
-    SetUi(nullptr);
-}
-
-TConversionDriver::~TConversionDriver()
-{
-    FinishPending();
-}
-
-// Writes the tags, then the dates, of the last converted output. The driver hands this to the
-// line hook of the next conversion, so the tag step (which may read the source with ffprobe) runs
-// on the second processor while ffmpeg works; the loop's end and the clean-up run what is left.
-void TConversionDriver::FinishPending()
-{
-    if (!m_finish)
-        return;
-    const std::unique_ptr<TFinishJob> job = std::move(m_finish);
-    if (!QFileInfo(job->Out).isFile())
-        return;
-    if (job->WriteTags) {
-        try {
-            WriteOutputTags(job->Panel, job->In, job->Out, job->Row, job->Run);
-        } catch (const std::exception &) {
-            // Tag failures are not reported; the output stays as ffmpeg made it.
-        }
-    }
-    // After the tags: saving them touches the file's dates.
-    if (job->WriteDates)
-        WriteFileDates(job->Out, job->Dates);
-}
+TConversionDriver::~TConversionDriver() = default;
 
 void TConversionDriver::SetUi(TConversionUi *ui)
 {
     m_ui = ui ? ui : &m_noUi;
-    m_tracker.SetProcessEvents([this] { m_ui->ProcessMessages(); });
-    m_tracker.SetDisplayChanged([this](const TProgressDisplay &d) { m_ui->ProgressChanged(d); });
 }
 
 void TConversionDriver::SetTexts(const TDriverTexts &texts)
 {
     m_texts = texts;
-    m_tracker.SetTexts(texts.Progress);
 }
 
-TConversionResult TConversionDriver::actConvertExecute()
+bool TConversionDriver::actConvertExecute()
 {
-    return Run();
+    return Start(false, {});
 }
 
-TConversionResult TConversionDriver::SaveBatchScript(const QString &fileName)
+bool TConversionDriver::SaveBatchScript(const QString &fileName)
 {
-    if (m_state.ConversionRunning) {
-        TConversionResult busy;
-        busy.End = TRunEnd::Busy;
-        return busy;
+    return Start(true, fileName);
+}
+
+void TConversionDriver::Abort()
+{
+    if (m_job)
+        m_job->Abort();
+}
+
+TConversionSnapshot TConversionDriver::TakeSnapshot(bool batchExport,
+                                                    const QString &batchFileName) const
+{
+    TConversionSnapshot s;
+    for (int row = 0; row < m_list.rowCount(); ++row) {
+        if (!m_list.CellBool(row, colActive))
+            continue;
+        TJobRow r;
+        r.Row = row;
+        r.Path = m_list.GetNgFullFileName(row);
+        r.Chapter = m_list.IsChapterRow(row);
+        r.ChapterTitle = m_list.CellText(row, colChapterTitle);
+        r.ChapterNo = m_list.CellInt(row, colChapterNo);
+        r.ChapterStartMs = m_list.CellInt(row, colChapterStart);
+        r.ChapterEndMs = m_list.CellInt(row, colChapterEnd);
+        r.ValidRow = m_list.IsValidRowIndex(row);
+        s.Rows.push_back(r);
     }
-    m_batchFileName = fileName;
-    m_batchExport = true;
-    const TScopeExit reset([this] { m_batchExport = false; });
-    return Run();
+    s.ListRowCount = m_list.rowCount();
+    s.Controls = m_controls;
+    s.Run = m_params.RunParams;
+    s.Tools = m_tools;
+    s.MP3TagsToWrite = m_params.MP3TagsToWrite;
+    s.AACTagsToWrite = m_params.AACTagsToWrite;
+    s.Texts = m_texts;
+    s.FFmpegNotFoundMessage = FFmpegNotFoundText(m_params, m_texts.FFmpegNotExists);
+    s.BatchExport = batchExport;
+    s.BatchFileName = batchFileName;
+    s.PauseMs = m_pauseMs;
+    return s;
 }
 
-TEncodingContext TConversionDriver::EncodingContext()
+bool TConversionDriver::Start(bool batchExport, const QString &batchFileName)
 {
-    TEncodingContext ctx;
-    ctx.AutoText = m_texts.Auto.isEmpty() ? DefaultAutoText : m_texts.Auto;
-    ctx.FFmpegPath = GetFFmpegPath(m_params);
-    ctx.FFplayPath = GetFFplayPath(m_params);
-    ctx.AppName = AppInfo::Name();
-    return ctx;
-}
-
-TOutputRunParams TConversionDriver::OutputRunParams() const
-{
-    const TRunParams &r = m_params.RunParams;
-    TOutputRunParams o;
-    o.bAutoConvert = r.bAutoConvert;
-    o.OutFile = r.OutFile;
-    o.OutDir = r.OutDir;
-    o.Silent = r.Silent;
-    o.bOverwriteParams = r.bOverwriteParams;
-    o.Overwrite = r.Overwrite;
-    return o;
-}
-
-void TConversionDriver::Pause() const
-{
-    if (m_pauseMs <= 0)
-        return;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < m_pauseMs) {
-        m_ui->ProcessMessages();
-        QThread::msleep(10);
-    }
-}
-
-void TConversionDriver::ShowStatus(const QString &text, TStatusKind kind)
-{
-    m_ui->ProgressStatus(text, kind);
-}
-
-void TConversionDriver::EndWithWarning(TConversionResult &result, TRunEnd end, const QString &text)
-{
-    result.End = end;
-    result.Message = text;
-    m_ui->ShowWarning(text);
-}
-
-int TConversionDriver::NextCheckedRow(int after) const
-{
-    for (int row = after + 1; row < m_list.rowCount(); ++row)
-        if (m_list.CellBool(row, colActive))
-            return row;
-    return -1;
-}
-
-TConversionResult TConversionDriver::Run()
-{
-    TConversionResult result;
-    if (m_state.ConversionRunning) {
-        result.End = TRunEnd::Busy;
-        return result;
-    }
-
-    // Preparation.
-    m_state.KillRequested = false;
-    m_state.StopRequested = false;
-    m_state.ConversionRunning = true;
-    m_stopSeen = false;
-    m_prefetch.reset();
-    m_fileInfoPath.clear();
+    if (m_job)
+        return false;
+    m_result = TConversionResult();
     m_log.ClearErrorLog();
     m_ui->ClosePreview();
-    m_ep = TEncodingParams();
-    m_ep.StartOffsetMs = 0;
-    m_params.KeepFileDates = m_controls.Output.KeepDates;
     m_ui->SetErrorWindowCaption(m_texts.ErrorsCaption);
-
-    ClearVideoFileInfo(*m_fileInfo);
-    GetEncodingParams(m_ep, m_controls.Encoder, *m_fileInfo, EncodingContext());
     m_ui->DisableAll();
 
-    bool endedByItself = false;
-    {
-        const TScopeExit cleanUp([this] { CleanUp(); });
-
-        m_script.Start();
-        if (!IsRunnableFile(m_ep.ffmpeg)) {
-            EndWithWarning(result, TRunEnd::NoFFmpeg,
-                           FFmpegNotFoundText(m_params, m_texts.FFmpegNotExists));
-            return result;
-        }
-        m_script.AddFFmpegLine(m_ep.ffmpeg);
-        m_tracker.SetFFmpegPath(m_ep.ffmpeg);
-
-        m_tracker.EditDisplay().BarPosition = 0;
-        m_tracker.NotifyDisplay();
-        m_ui->SetAbortCaption(m_texts.Abort);
-
-        m_state.RunFileCount = m_list.GetNgCheckedCount();
-        m_state.RunFileNo = 0;
-        result.FileCount = m_state.RunFileCount;
-        if (m_state.RunFileCount == 0) {
-            result.End = TRunEnd::NothingChecked;
-            return result;
-        }
-        const TRunParams &run = m_params.RunParams;
-        if (!m_batchExport && !(run.bAutoConvert && run.Silent >= 1))
-            m_ui->ShowProgressWindow();
-
-        for (int row = 0; row < m_list.rowCount(); ++row) {
-            if (!m_list.CellBool(row, colActive))
-                continue;
-            const TRowOutcome outcome = ConvertRow(row, result);
-            if (outcome == TRowOutcome::EndRun)
-                return result;
-            if (outcome == TRowOutcome::Leave)
-                break;
-        }
-
-        m_script.Finish();
-        if (m_batchExport) {
-            QString error;
-            result.BatchWritten = m_script.Write(m_batchFileName, &error);
-            if (!result.BatchWritten) {
-                result.BatchError = error;
-                m_ui->ShowWarning(error);
-            }
-        }
-        m_ui->SetAbortCaption(m_texts.Close);
-        endedByItself = true;
-        result.Aborted = m_stopSeen || m_state.StopRequested || m_state.KillRequested;
-        result.Killed = m_state.KillRequested;
-    }
-
-    if (endedByItself)
-        AfterRun(result);
-    return result;
+    m_job = std::make_unique<TConversionJob>(TakeSnapshot(batchExport, batchFileName), m_abort);
+    TConversionJob *job = m_job.get();
+    connect(job, &TConversionJob::RunStarted, this, &TConversionDriver::OnRunStarted);
+    connect(job, &TConversionJob::RowStarted, this, &TConversionDriver::OnRowStarted);
+    connect(job, &TConversionJob::OutputNamed, this,
+            [this](int, const QString &output) { m_ui->ProgressOutputFile(output); });
+    connect(job, &TConversionJob::StatusChanged, this,
+            [this](const QString &text, TStatusKind kind) { m_ui->ProgressStatus(text, kind); });
+    connect(job, &TConversionJob::ProgressChanged, this,
+            [this](const TProgressDisplay &display) { m_ui->ProgressChanged(display); });
+    connect(job, &TConversionJob::RowFinished, this, &TConversionDriver::OnRowFinished);
+    connect(job, &TConversionJob::ErrorLogEntry, this, &TConversionDriver::OnErrorLogEntry);
+    connect(job, &TConversionJob::Warning, this,
+            [this](const QString &text) { m_ui->ShowWarning(text); });
+    connect(job, &TConversionJob::Finished, this, &TConversionDriver::OnFinished);
+    job->Start();
+    return true;
 }
 
-void TConversionDriver::AnalyseInput(const QString &in)
+void TConversionDriver::OnRunStarted(int fileCount)
 {
-    const TFileStamp stamp = StampOf(in);
-    // The previous row's analysis (chapter rows of one file), or the one made while the previous
-    // row converted, serves when the file has not changed since. Records move, never copy: they
-    // are large.
-    if (stamp.Exists && m_fileInfoPath == in && m_fileInfoStamp->Stamp == stamp)
-        return;
-    if (stamp.Exists && m_prefetch && m_prefetch->Info && m_prefetch->Path == in &&
-        m_prefetch->Stamp == stamp) {
-        m_fileInfo = std::move(m_prefetch->Info);
-    } else {
-        ClearVideoFileInfo(*m_fileInfo);
-        GetFileInfoFFmpeg(in, m_ep.ffmpeg, *m_fileInfo, GetMediaInfoDllPath(m_params));
-    }
-    m_prefetch.reset();
-    m_fileInfoPath = in;
-    m_fileInfoStamp->Stamp = stamp;
+    m_ui->SetAbortCaption(m_texts.Abort);
+    const TRunParams &run = m_params.RunParams;
+    if (fileCount > 0 && !m_job->Snapshot().BatchExport && !(run.bAutoConvert && run.Silent >= 1))
+        m_ui->ShowProgressWindow();
 }
 
-// Called from the line hook while the current row's ffmpeg runs: analyses the next row's input
-// then, so the second processor does that work while the first converts. Runs once per row.
-void TConversionDriver::Prefetch()
+void TConversionDriver::OnRowStarted(int row, int fileNo, int fileCount, const QString &input)
 {
-    if (m_batchExport || Stopping())
-        return;
-    const int next = NextCheckedRow(m_currentRow);
-    if (next < 0 || next == m_prefetchTried)
-        return;
-    m_prefetchTried = next;
-    const QString path = TidyInputPath(m_list.GetNgFullFileName(next));
-    if (path == m_fileInfoPath)
-        return; // the same file: its analysis is at hand
-    auto prefetch = std::make_unique<TPrefetch>();
-    prefetch->Path = path;
-    prefetch->Stamp = StampOf(path);
-    if (!prefetch->Stamp.Exists)
-        return;
-    prefetch->Info = std::make_unique<TVideoFileInfo>();
-    ClearVideoFileInfo(*prefetch->Info);
-    GetFileInfoFFmpeg(path, m_ep.ffmpeg, *prefetch->Info, GetMediaInfoDllPath(m_params));
-    // A file that changed while it was read is analysed again at its turn.
-    if (StampOf(path) != prefetch->Stamp)
-        return;
-    m_prefetch = std::move(prefetch);
+    m_ui->ProgressInputFile(input);
+    m_ui->RowStarted(row, fileNo, fileCount, input);
 }
 
-TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversionResult &result)
+// The list is changed here, on its own thread, never by the job.
+void TConversionDriver::OnRowFinished(const TRowResult &row)
 {
-    const TEncoderControls &enc = m_controls.Encoder;
-    Pause();
-    ++m_state.RunFileNo;
-    m_currentRow = row;
-
-    const QString in = TidyInputPath(m_list.GetNgFullFileName(row));
-    AnalyseInput(in);
-    const bool chapter = m_list.IsChapterRow(row);
-
-    Pause();
-    m_ui->ProgressInputFile(in);
-    ShowStatus(QString(), TStatusKind::Normal);
-    m_ui->RowStarted(row, m_state.RunFileNo, m_state.RunFileCount, in);
-
-    const QString ext = GetExt(enc, *m_fileInfo, true);
-    QString sStatus;
-    QString sErr;
-    TOutputRow outRow;
-    outRow.FullFileName = in;
-    outRow.bChapter = chapter;
-    outRow.ChapterTitle = m_list.CellText(row, colChapterTitle);
-    outRow.ChapterNo = QString::number(m_list.CellInt(row, colChapterNo));
-    bool requestClose = false;
-    QString out = GetOutputFileName(outRow, ext, m_controls.Output, OutputRunParams(), sStatus,
-                                    sErr, &requestClose, m_texts.OutputName);
-
-    TRowResult rr;
-    rr.Row = row;
-    rr.FileNo = m_state.RunFileNo;
-    rr.Input = in;
-
-    if (sErr == OutputSkipMarker) {
-        if (!m_batchExport)
-            m_list.SetCell(row, colStatus, sStatus);
-        ShowStatus(sStatus, TStatusKind::Normal);
-        m_ui->ProgressOutputFile(out);
-        rr.Output = out;
-        rr.Status = sStatus;
-        rr.Skipped = true;
-        result.Rows.push_back(rr);
-        m_ui->RowFinished(row, sStatus, 0);
-        return TRowOutcome::Next;
-    }
-    if (!sErr.isEmpty()) {
-        EndWithWarning(result, TRunEnd::OutputNameMessage, sErr);
-        if (requestClose) {
-            result.CloseRequested = true;
-            m_ui->CloseMainWindow();
-        }
-        return TRowOutcome::EndRun;
-    }
-
-    // ffmpeg runs in the program folder: a name relative to the working folder must not move.
-    if (!out.isEmpty())
-        out = QFileInfo(out).absoluteFilePath();
-    const QString folder = out.isEmpty() ? QString() : QFileInfo(out).absolutePath();
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        EndWithWarning(result, TRunEnd::CantCreateDirectory,
-                       FormatMsg(m_texts.CantCreateDirectory, folder));
-        return TRowOutcome::EndRun;
-    }
-
-    m_tracker.EditDisplay().BarPosition = 0;
-    m_tracker.NotifyDisplay();
-    m_ui->ProgressOutputFile(out);
-    m_state.OutputLines.clear();
-    ShowStatus(m_texts.PleaseWait, TStatusKind::Normal);
-    m_ui->ProcessMessages();
-
-    m_ep.fIn = in;
-    m_ep.fOut = out;
-    std::optional<TChapterRange> range;
-    if (chapter)
-        range =
-            TChapterRange{m_list.CellInt(row, colChapterStart), m_list.CellInt(row, colChapterEnd)};
-    GetEncodingParams(m_ep, enc, *m_fileInfo, EncodingContext(), range);
-    ApplyExtractFallback(m_ep, enc, ext);
-
-    m_state.ProgressDurationSec = m_ep.DurationMs / 1000;
-    if (m_ep.StartOffsetMs > 0 && m_ep.EndOffsetMs < 0)
-        m_state.ProgressDurationSec = qint64(m_fileInfo->Seconds) - m_ep.StartOffsetMs / 1000;
-
-    m_script.AddFileComment(m_state.RunFileNo);
-    if (EncodingParamsError(m_ep) || m_ep.ParamsAdditional == QLatin1String("ERROR")) {
-        result.End = TRunEnd::InvalidSettings;
-        return TRowOutcome::EndRun;
-    }
-    m_script.AddCommand(m_ep.Params_OnePass);
-
-    int exitCode = 0;
-    TFileDates dates;
-    bool datesRead = false;
-    if (!m_batchExport) {
-        m_state.OutputLines.clear();
-        m_tracker.ClearValues();
-        m_tracker.NotifyDisplay();
-        if (m_params.KeepFileDates)
-            datesRead = ReadFileDates(in, dates);
-        if (!Stopping()) {
-            const TConsoleLineHook hook = [this](const QString &line, bool isTick) {
-                m_tracker.conev(line, isTick);
-                FinishPending();
-                Prefetch();
-            };
-            exitCode = RunConsole(OnePassCommand(m_ep), m_state.OutputLines, hook);
-            // An abort that came in as ffmpeg ended (Ctrl+C on a terminal reaches ffmpeg too)
-            // still counts for this row.
-            m_ui->ProcessMessages();
-        }
-        if (exitCode != 0) {
-            sStatus =
-                m_texts.Error + QStringLiteral(" (") + QString::number(exitCode) + QLatin1Char(')');
-            const int number = m_log.IncrementErrorCount();
-            FilterOutputLines(m_state.OutputLines);
-            m_log.AddErrorLogEntry(ConversionErrorText(row + 1, in, exitCode, m_state.OutputLines),
-                                   number);
-        }
-    }
-
-    const bool stopped = Stopping();
-    m_stopSeen = m_stopSeen || stopped;
-    if (!stopped) {
-        m_tracker.EditDisplay().BarPosition = 100;
-        m_tracker.NotifyDisplay();
-    } else {
-        sStatus = m_texts.Aborted;
-    }
-    ShowStatus(sStatus, exitCode == 0 && !stopped ? TStatusKind::OK : TStatusKind::Error);
-    if (!m_batchExport)
-        m_list.SetCell(row, colStatus, sStatus);
-
-    // An empty output is no output. The input is never touched: the naming never returns it.
-    const QFileInfo outInfo(out);
-    if (outInfo.isFile() && outInfo.size() == 0)
-        QFile::remove(out);
-
-    const bool outExists = QFileInfo(out).isFile();
-    auto job = std::make_unique<TFinishJob>();
-    job->In = in;
-    job->Out = out;
-    job->WriteTags =
-        !m_batchExport && outExists && (enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract);
-    if (job->WriteTags) {
-        job->Panel = m_controls.Tags;
-        job->Row.ValidRow = m_list.IsValidRowIndex(row);
-        job->Row.IsChapterRow = chapter;
-        job->Row.RowIndex = row;
-        job->Row.RowCount = m_list.rowCount();
-        job->Row.ChapterTitle = m_list.CellText(row, colChapterTitle);
-        job->Row.ChapterNo = m_list.CellInt(row, colChapterNo);
-        job->Run.MP3TagsToWrite = m_params.MP3TagsToWrite;
-        job->Run.AACTagsToWrite = m_params.AACTagsToWrite;
-        job->Run.AppTitle = AppInfo::FullName();
-        job->Run.HomePage = AppInfo::HomePage();
-        job->Run.ParamsAudio = m_ep.ParamsAudio;
-        job->Run.FFprobePath = GetFFprobePath(m_params);
-    }
-    job->WriteDates = m_params.KeepFileDates && datesRead && !m_batchExport && outExists;
-    job->Dates = dates;
-    FinishPending();
-    if (job->WriteTags || job->WriteDates)
-        m_finish = std::move(job);
-    // With nothing left to convert the output is finished at once.
-    if (stopped || NextCheckedRow(row) < 0)
-        FinishPending();
-
-    rr.Output = out;
-    rr.Status = sStatus;
-    rr.ExitCode = exitCode;
-    rr.Failed = exitCode != 0;
-    rr.Aborted = stopped;
-    result.Rows.push_back(rr);
-    m_ui->RowFinished(row, sStatus, exitCode);
-
-    return stopped ? TRowOutcome::Leave : TRowOutcome::Next;
+    if (!m_job->Snapshot().BatchExport && m_list.IsValidRowIndex(row.Row))
+        m_list.SetCell(row.Row, colStatus, row.Status);
+    m_ui->RowFinished(row.Row, row.Status, row.ExitCode);
 }
 
-void TConversionDriver::CleanUp()
+void TConversionDriver::OnErrorLogEntry(const QString &text, int number)
 {
-    FinishPending();
-    FilterOutputLines(m_state.OutputLines);
-    m_state.ConversionRunning = false;
+    m_log.AddErrorLogEntry(text, number);
+    if (number > 0)
+        m_log.SetErrorCount(number);
+}
+
+void TConversionDriver::OnFinished(const TConversionResult &result)
+{
+    // The job has said its last word; its thread ends right after. It goes once this slot is
+    // done, since it is the sender.
+    m_job->Wait();
+    m_job.release()->deleteLater();
+    m_result = result;
+
     m_ui->EnableAll();
     m_ui->RunFinished(m_texts.Progress.AppTitle, m_texts.ProgressCaption);
-    m_state.StopRequested = false;
-    m_currentRow = -1;
-    m_prefetchTried = -1;
-    m_prefetch.reset();
-    m_fileInfoPath.clear();
+    if (m_result.End == TRunEnd::Finished) {
+        m_ui->SetAbortCaption(m_texts.Close);
+        AfterRun(m_result);
+    } else if (m_result.CloseRequested) {
+        m_ui->CloseMainWindow();
+    }
+    Q_EMIT Finished(m_result);
 }
 
 void TConversionDriver::AfterRun(TConversionResult &result)
 {
-    result.ErrorCount = m_log.ErrorCount();
     const TRunParams &run = m_params.RunParams;
     const QString caption = ErrorWindowCaption(m_texts.Errors, result.ErrorCount);
     if (run.bAutoClose) {
         if (result.ErrorCount >= 1 && run.Silent != 2) {
             m_ui->SetErrorWindowCaption(caption);
-            if (!m_state.KillRequested)
+            if (!result.Killed)
                 m_ui->ShowErrorWindow(caption, true);
         }
         m_ui->HideMainAndProgress();
@@ -652,19 +182,18 @@ void TConversionDriver::AfterRun(TConversionResult &result)
     }
     if (result.ErrorCount > 0) {
         m_ui->SetErrorWindowCaption(caption);
-        if (!m_state.KillRequested)
+        if (!result.Killed)
             m_ui->ShowErrorWindow(caption, false);
     }
-    if (m_state.RunFileCount > 0 && !result.Aborted && result.ErrorCount == 0) {
-        if (m_controls.AfterConversion == acCloseApplication) {
+    if (result.FileCount > 0 && !result.Aborted && result.ErrorCount == 0) {
+        if (result.AfterConversion == acCloseApplication) {
             result.CloseRequested = true;
             m_ui->CloseMainWindow();
-        } else if (m_controls.AfterConversion == acPowerOff) {
+        } else if (result.AfterConversion == acPowerOff) {
             result.PowerOffRequested = true;
             m_ui->PowerOff();
             result.CloseRequested = true;
             m_ui->CloseMainWindow();
         }
     }
-    m_state.KillRequested = false;
 }

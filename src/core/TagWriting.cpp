@@ -109,29 +109,122 @@ bool IsAacExt(const QString &ext)
     return ext == QLatin1String(".AAC") || ext == QLatin1String(".M4A");
 }
 
-// Writes one kind, then a second one only when the first succeeded.
-bool WriteTwoKinds(const QString &fileName, const TTagRec &rec, TTagType first, TTagType second)
+// The first failure of a sequence of steps wins; later steps still run, as they always did.
+class TFirstFailure
 {
-    return WriteTags(fileName, rec, first) && WriteTags(fileName, rec, second);
+public:
+    int operator<<(int code)
+    {
+        if (m_code == trOk)
+            m_code = code;
+        return code;
+    }
+    int Code() const { return m_code; }
+
+private:
+    int m_code = trOk;
+};
+
+int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind);
+int AddTagCode(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
+               const TTagRowValues &row, const TTagRunValues &run);
+int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
+                 const QString &ffprobePath);
+int RemoveTagsCode(const QString &fileName, TTagType kind);
+
+// Writes one kind, then a second one only when the first succeeded.
+int WriteTwoKinds(const QString &fileName, const TTagRec &rec, TTagType first, TTagType second)
+{
+    const int code = WriteTagsCode(fileName, rec, first);
+    return code != trOk ? code : WriteTagsCode(fileName, rec, second);
 }
 
 // Custom metadata for a raw ".aac" stream: the kinds copied, written and kept follow the AAC
 // choice, so the output ends with exactly the chosen kinds.
-void WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFile,
-                         const QString &outputFile, const TTagRowValues &row,
-                         const TTagRunValues &run)
+int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFile,
+                        const QString &outputFile, const TTagRowValues &row,
+                        const TTagRunValues &run)
 {
     const bool ape = run.AACTagsToWrite != attwID3;
     const bool id3 = run.AACTagsToWrite != attwAPE;
+    TFirstFailure result;
     if (ape)
-        CopyTags(sourceFile, outputFile, ttAPEv2, run.FFprobePath);
+        result << CopyTagsCode(sourceFile, outputFile, ttAPEv2, run.FFprobePath);
     if (id3)
-        CopyTags(sourceFile, outputFile, ttID3v2, run.FFprobePath);
-    AddTag(panel, sourceFile, outputFile, row, run);
+        result << CopyTagsCode(sourceFile, outputFile, ttID3v2, run.FFprobePath);
+    result << AddTagCode(panel, sourceFile, outputFile, row, run);
     if (!ape)
-        RemoveTags(outputFile, ttAPEv2);
+        result << RemoveTagsCode(outputFile, ttAPEv2);
     if (!id3)
-        RemoveTags(outputFile, ttID3v2);
+        result << RemoveTagsCode(outputFile, ttID3v2);
+    return result.Code();
+}
+
+int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
+                 const QString &ffprobePath)
+{
+    if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
+        return trFileMissing;
+    const TTags source = LoadSourceTags(sourceFile, ffprobePath);
+    if (source.IsEmpty())
+        return trOk; // nothing to copy: keep what the output already holds
+    // The source's values go over what the output holds: a field the source lacks keeps what
+    // ffmpeg wrote, never an empty value.
+    TTags tags;
+    tags.LoadFromFile(destFile);
+    for (const auto &[name, value] : source.Fields())
+        if (!value.isEmpty())
+            tags.SetTag(name, value);
+    return tags.SaveToFile(destFile, kind);
+}
+
+int RemoveTagsCode(const QString &fileName, TTagType kind)
+{
+    if (!QFileInfo(fileName).isFile())
+        return trFileMissing;
+    const int result = RemoveTagsFromFile(fileName, kind);
+    DeleteEmptyTmpSibling(fileName);
+    return result;
+}
+
+int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind)
+{
+    if (!QFileInfo(fileName).isFile())
+        return trFileMissing;
+    TTags tags;
+    tags.LoadFromFile(fileName);
+    for (const auto &[field, name] : WriteOrder())
+        if (rec.*field != TagCopyMarker)
+            tags.SetTag(name, rec.*field);
+    return tags.SaveToFile(fileName, kind);
+}
+
+int AddTagCode(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
+               const TTagRowValues &row, const TTagRunValues &run)
+{
+    const TTagRec rec = BuildCustomTagRec(panel, sourceFile, row, run);
+    const QString ext = OutputExt(outputFile);
+    if (ext == QLatin1String(".MP3")) {
+        switch (run.MP3TagsToWrite) {
+        case mttwID3v1:
+            return WriteTagsCode(outputFile, rec, ttID3v1);
+        case mttwID3v2:
+            return WriteTagsCode(outputFile, rec, ttID3v2);
+        case mttwBoth:
+            return WriteTwoKinds(outputFile, rec, ttID3v1, ttID3v2);
+        }
+    }
+    if (IsAacExt(ext)) {
+        switch (run.AACTagsToWrite) {
+        case attwAPE:
+            return WriteTagsCode(outputFile, rec, ttAPEv2);
+        case attwID3:
+            return WriteTagsCode(outputFile, rec, ttID3v2);
+        case atteBoth:
+            return WriteTwoKinds(outputFile, rec, ttAPEv2, ttID3v2);
+        }
+    }
+    return WriteTagsCode(outputFile, rec, ttAutomatic);
 }
 
 } // namespace
@@ -206,40 +299,17 @@ void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobeP
 bool CopyTags(const QString &sourceFile, const QString &destFile, TTagType kind,
               const QString &ffprobePath)
 {
-    if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
-        return false;
-    const TTags source = LoadSourceTags(sourceFile, ffprobePath);
-    if (source.IsEmpty())
-        return true; // nothing to copy: keep what the output already holds
-    // The source's values go over what the output holds: a field the source lacks keeps what
-    // ffmpeg wrote, never an empty value.
-    TTags tags;
-    tags.LoadFromFile(destFile);
-    for (const auto &[name, value] : source.Fields())
-        if (!value.isEmpty())
-            tags.SetTag(name, value);
-    return tags.SaveToFile(destFile, kind) == trOk;
+    return CopyTagsCode(sourceFile, destFile, kind, ffprobePath) == trOk;
 }
 
 bool RemoveTags(const QString &fileName, TTagType kind)
 {
-    if (!QFileInfo(fileName).isFile())
-        return false;
-    const bool result = RemoveTagsFromFile(fileName, kind) == trOk;
-    DeleteEmptyTmpSibling(fileName);
-    return result;
+    return RemoveTagsCode(fileName, kind) == trOk;
 }
 
 bool WriteTags(const QString &fileName, const TTagRec &rec, TTagType kind)
 {
-    if (!QFileInfo(fileName).isFile())
-        return false;
-    TTags tags;
-    tags.LoadFromFile(fileName);
-    for (const auto &[field, name] : WriteOrder())
-        if (rec.*field != TagCopyMarker)
-            tags.SetTag(name, rec.*field);
-    return tags.SaveToFile(fileName, kind) == trOk;
+    return WriteTagsCode(fileName, rec, kind) == trOk;
 }
 
 QString EncoderNote(const QString &appTitle, const QString &homePage)
@@ -286,60 +356,36 @@ TTagRec BuildCustomTagRec(const TMetadataControls &panel, const QString &sourceF
 bool AddTag(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
             const TTagRowValues &row, const TTagRunValues &run)
 {
-    const TTagRec rec = BuildCustomTagRec(panel, sourceFile, row, run);
-    const QString ext = OutputExt(outputFile);
-    if (ext == QLatin1String(".MP3")) {
-        switch (run.MP3TagsToWrite) {
-        case mttwID3v1:
-            return WriteTags(outputFile, rec, ttID3v1);
-        case mttwID3v2:
-            return WriteTags(outputFile, rec, ttID3v2);
-        case mttwBoth:
-            return WriteTwoKinds(outputFile, rec, ttID3v1, ttID3v2);
-        }
-    }
-    if (IsAacExt(ext)) {
-        switch (run.AACTagsToWrite) {
-        case attwAPE:
-            return WriteTags(outputFile, rec, ttAPEv2);
-        case attwID3:
-            return WriteTags(outputFile, rec, ttID3v2);
-        case atteBoth:
-            return WriteTwoKinds(outputFile, rec, ttAPEv2, ttID3v2);
-        }
-    }
-    return WriteTags(outputFile, rec, ttAutomatic);
+    return AddTagCode(panel, sourceFile, outputFile, row, run) == trOk;
 }
 
-void WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
-                     const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run)
+int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
+                    const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run)
 {
     switch (panel.TagSettings) {
     case tsCopyFromSource:
-        CopyTags(sourceFile, outputFile, ttAutomatic, run.FFprobePath);
-        return;
+        return CopyTagsCode(sourceFile, outputFile, ttAutomatic, run.FFprobePath);
     case tsNoMetadata:
-        RemoveTags(outputFile, ttAutomatic);
-        return;
+        return RemoveTagsCode(outputFile, ttAutomatic);
     case tsCustom:
         break;
     default:
-        return;
+        return trOk;
     }
-    if (OutputExt(outputFile) == QLatin1String(".AAC")) {
-        WriteCustomAdtsTags(panel, sourceFile, outputFile, row, run);
-        return;
-    }
+    if (OutputExt(outputFile) == QLatin1String(".AAC"))
+        return WriteCustomAdtsTags(panel, sourceFile, outputFile, row, run);
     const TMP3TagsToWrite choice = panel.MP3TagsToWrite;
     const TTagType copyKind = choice == mttwID3v2   ? ttID3v2
                               : choice == mttwID3v1 ? ttID3v1
                                                     : ttAutomatic;
-    CopyTags(sourceFile, outputFile, copyKind, run.FFprobePath);
-    AddTag(panel, sourceFile, outputFile, row, run);
+    TFirstFailure result;
+    result << CopyTagsCode(sourceFile, outputFile, copyKind, run.FFprobePath);
+    result << AddTagCode(panel, sourceFile, outputFile, row, run);
     if (choice == mttwID3v2)
-        RemoveTags(outputFile, ttID3v1);
+        result << RemoveTagsCode(outputFile, ttID3v1);
     else if (choice == mttwID3v1)
-        RemoveTags(outputFile, ttID3v2);
+        result << RemoveTagsCode(outputFile, ttID3v2);
+    return result.Code();
 }
 
 void TTagBuffer::Copy(const TMetadataControls &panel)

@@ -102,9 +102,10 @@ bool AddTag(const TMetadataControls &panel, const QString &sourceFile, const QSt
             const TTagRowValues &row, const TTagRunValues &run);
 
 // The whole tag step for one output, by the panel's metadata mode: copy the source's tags, copy
-// them and write the custom fields over them, or strip every tag. Results are not reported.
-void WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
-                     const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run);
+// them and write the custom fields over them, or strip every tag. Every step runs; the result is
+// the TTagResult of the first step that failed, trOk when all succeeded.
+int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
+                    const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run);
 
 // ---------------------------------------------------------------- panel actions
 

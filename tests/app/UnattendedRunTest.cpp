@@ -5,6 +5,7 @@
 #include "core/EncoderControls.h"
 #include "core/Profiles.h"
 #include "support/Fixtures.h"
+#include "support/Processes.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -551,3 +551,63 @@ TEST(ConsoleRunnerFfmpeg, QuitEndsAConversionEarlyWithUsableOutput)
     EXPECT_GT(seconds, 0.5);
     EXPECT_LT(seconds, 30.0);
 }
+
+namespace {
+
+// A run's abort token, set from another thread: "q" first, a kill when the child ignores it.
+TEST(ConsoleRunner, AbortTokenStopsTheRunFromAnotherThread)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Args;
+        int Exit;
+        bool Killed;
+    } cases[] = {
+        {"child ends on q", {QStringLiteral("hex:6f6b0a"), QStringLiteral("waitq")}, 0, false},
+        {"child ignores q",
+         {QStringLiteral("hex:6f6b0a"), QStringLiteral("sleep:30000")},
+         128 + 9,
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConsoleCommand command = Emit(c.Args);
+        command.Abort = std::make_shared<TConsoleAbort>();
+        std::atomic<bool> started = false;
+        std::thread requester([&] {
+            while (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            command.Abort->Request();
+        });
+        QElapsedTimer took;
+        took.start();
+        QStringList lines;
+        const int exitCode =
+            RunConsole(command, lines, [&](const QString &, bool) { started = true; });
+        requester.join();
+        EXPECT_EQ(exitCode, c.Exit);
+        EXPECT_EQ(command.Abort->Killed(), c.Killed);
+        // "q" within a tick, the kill a second after it.
+        EXPECT_LT(took.elapsed(), 10000);
+    }
+}
+
+// Every child is forked by the launcher thread, so the parent-death signal of a child started
+// from a worker does not fire when that worker ends; it fires only when the program dies.
+TEST(ConsoleRunner, AChildOutlivesTheShortLivedThreadThatStartedIt)
+{
+    std::unique_ptr<TConsoleChild> child;
+    std::thread worker(
+        [&] { child = TConsoleChild::Start(EmitPath, {QStringLiteral("sleep:20000")}); });
+    worker.join();
+    ASSERT_TRUE(child);
+    // A child killed with its thread would have ended at once.
+    EXPECT_FALSE(child->WaitFinished(1000));
+    EXPECT_FALSE(child->Finished());
+    child->Kill();
+    EXPECT_TRUE(child->WaitFinished(10000));
+    EXPECT_EQ(child->ExitCode(), 128 + 9);
+}
+
+} // namespace

@@ -1,17 +1,21 @@
 // The conversion driver in process, with a recording stand-in for the windows: what a run tells
-// the windows, the after-conversion choice, abort, empty outputs, vanished inputs and the batch
-// export. The real ffmpeg converts media made by ffmpeg for the test.
+// the windows, the after-conversion choice, abort, empty outputs, vanished inputs, the early ends,
+// the tag step and the batch export. The real ffmpeg converts media made by ffmpeg for the test;
+// the job runs on its own thread while this thread's event loop takes its reports.
 #include "core/Driver.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
+#include "core/TagWriting.h"
 #include "support/Fixtures.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,10 +28,18 @@ class TRecordingUi : public TConversionUi
 public:
     void DisableAll() override { ++Disabled; }
     void EnableAll() override { ++Enabled; }
-    void ProcessMessages() override
+    void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
     {
-        if (OnProcess)
-            OnProcess();
+        Q_UNUSED(fileCount);
+        Q_UNUSED(input);
+        ++RowsStarted;
+        if (OnRowStarted)
+            OnRowStarted(row, fileNo);
+    }
+    void ProgressChanged(const TProgressDisplay &display) override
+    {
+        if (OnProgress)
+            OnProgress(display);
     }
     void ShowProgressWindow() override { ++ProgressShown; }
     void ShowWarning(const QString &text) override { Warnings << text; }
@@ -51,7 +63,9 @@ public:
     int Hidden = 0;
     int Closes = 0;
     int PowerOffs = 0;
-    std::function<void()> OnProcess;
+    int RowsStarted = 0;
+    std::function<void(int row, int fileNo)> OnRowStarted;
+    std::function<void(const TProgressDisplay &)> OnProgress;
 };
 
 QByteArray FileHash(const QString &file)
@@ -69,7 +83,7 @@ protected:
     {
         ASSERT_TRUE(m_tmp.isValid());
         InitAppParams(m_params, m_tmp.path());
-        ResolveToolPaths(m_params);
+        m_tools = ResolveToolPaths(m_params);
         PrepareControls(m_controls);
         m_controls.Output.OutDirMode = odmCustom;
         m_controls.Output.OutDir = Path("out");
@@ -91,17 +105,51 @@ protected:
 
     QString Status(int row) const { return m_list.CellText(row, colStatus); }
 
+    // Starts the run and keeps this thread's event loop going until it has ended.
+    TConversionResult Run(bool batchExport = false, const QString &script = {})
+    {
+        QEventLoop loop;
+        const QMetaObject::Connection done =
+            QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
+                             Qt::QueuedConnection);
+        const bool started =
+            batchExport ? m_driver.SaveBatchScript(script) : m_driver.actConvertExecute();
+        if (!started) {
+            QObject::disconnect(done);
+            TConversionResult busy;
+            busy.End = TRunEnd::Busy;
+            return busy;
+        }
+        QTimer::singleShot(300000, &loop, [&loop] {
+            ADD_FAILURE() << "the run did not end";
+            loop.quit();
+        });
+        loop.exec();
+        QObject::disconnect(done);
+        return m_driver.LastResult();
+    }
+
     QTemporaryDir m_tmp;
     TAppParams m_params;
+    TToolPaths m_tools;
     TMainControls m_controls;
     TFileList m_list;
-    TRunState m_state;
-    TProgressTracker m_tracker{m_state};
     TErrorLog m_log;
-    TBatchScript m_script;
-    TConversionDriver m_driver{m_list, m_controls, m_params, m_state, m_tracker, m_log, m_script};
+    TConversionDriver m_driver{m_list, m_controls, m_params, m_tools, m_log};
     TRecordingUi m_ui;
 };
+
+// ffmpeg's own exit code for converting the file to MP3.
+int FFmpegExitCode(const QString &input, const QString &output)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(Fixtures::FfmpegPath(), {QStringLiteral("-y"), QStringLiteral("-i"), input,
+                                          QStringLiteral("-vn"), output});
+    ffmpeg.closeWriteChannel();
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return ffmpeg.exitCode();
+}
 
 TEST_F(DriverTest, AFailedRowIsLoggedAndBlocksTheAfterConversionChoice)
 {
@@ -110,20 +158,25 @@ TEST_F(DriverTest, AFailedRowIsLoggedAndBlocksTheAfterConversionChoice)
     Add(Fixtures::FlvMp3(), QStringLiteral("three.flv"));
     m_controls.AfterConversion = acPowerOff;
     TRunEnd nested = TRunEnd::Finished;
-    m_ui.OnProcess = [&] {
-        if (nested == TRunEnd::Finished)
-            nested = m_driver.actConvertExecute().End; // a second run while one runs
+    m_ui.OnRowStarted = [&](int, int) {
+        if (nested == TRunEnd::Finished && !m_driver.actConvertExecute())
+            nested = TRunEnd::Busy; // a second run while one runs
     };
 
-    const TConversionResult r = m_driver.actConvertExecute();
+    const TConversionResult r = Run();
     EXPECT_EQ(nested, TRunEnd::Busy);
     EXPECT_EQ(r.End, TRunEnd::Finished);
     EXPECT_EQ(r.FileCount, 3);
     EXPECT_EQ(r.ErrorCount, 1);
     EXPECT_FALSE(r.Succeeded());
     EXPECT_EQ(Status(0), QString());
-    EXPECT_TRUE(Status(1).startsWith(QStringLiteral("Error (")));
-    EXPECT_TRUE(Status(1).endsWith(u')'));
+    // The number is ffmpeg's own exit code for that file.
+    const int code = FFmpegExitCode(Path("in/two.flv"), Path("probe.mp3"));
+    ASSERT_GT(code, 0);
+    EXPECT_EQ(Status(1), QStringLiteral("Error (%1)").arg(code));
+    ASSERT_EQ(r.Rows.size(), 3u);
+    EXPECT_EQ(r.Rows[1].ExitCode, code);
+    EXPECT_TRUE(r.Rows[1].Failed);
     EXPECT_EQ(Status(2), QString());
     EXPECT_TRUE(QFileInfo::exists(Path("out/one.mp3")));
     EXPECT_TRUE(QFileInfo::exists(Path("out/three.mp3")));
@@ -132,6 +185,8 @@ TEST_F(DriverTest, AFailedRowIsLoggedAndBlocksTheAfterConversionChoice)
     EXPECT_EQ(m_log.Lines().at(0), QStringLiteral("Error # 1"));
     EXPECT_TRUE(m_log.Text().contains(QStringLiteral("File no 2 \"") + Path("in/two.flv") +
                                       QStringLiteral("\" is probably damaged!")));
+    EXPECT_TRUE(m_log.Lines().contains(QStringLiteral("ExitCode: %1").arg(code)));
+    EXPECT_EQ(m_log.ErrorCount(), 1);
     EXPECT_EQ(m_ui.ErrorShown, 1);
     EXPECT_EQ(m_ui.ErrorCaption, QStringLiteral("Errors (1)"));
     EXPECT_FALSE(m_ui.ErrorModal);
@@ -140,21 +195,21 @@ TEST_F(DriverTest, AFailedRowIsLoggedAndBlocksTheAfterConversionChoice)
     EXPECT_EQ(m_ui.Disabled, 1);
     EXPECT_EQ(m_ui.Enabled, 1);
     EXPECT_EQ(m_ui.ProgressShown, 1);
-    EXPECT_FALSE(m_state.ConversionRunning);
+    EXPECT_FALSE(m_driver.Running());
 }
 
 TEST_F(DriverTest, AfterConversionChoiceIsAskedForNeverCarriedOut)
 {
     Add(Fixtures::FlvMp3(), QStringLiteral("clip.flv"));
     m_controls.AfterConversion = acPowerOff;
-    TConversionResult r = m_driver.actConvertExecute();
+    TConversionResult r = Run();
     EXPECT_TRUE(r.Succeeded());
     EXPECT_TRUE(r.PowerOffRequested);
     EXPECT_EQ(m_ui.PowerOffs, 1); // the stand-in counts; nothing is switched off
     EXPECT_EQ(m_ui.Closes, 1);
 
     m_controls.AfterConversion = acCloseApplication;
-    r = m_driver.actConvertExecute();
+    r = Run();
     EXPECT_FALSE(r.PowerOffRequested);
     EXPECT_EQ(m_ui.PowerOffs, 1);
     EXPECT_EQ(m_ui.Closes, 2);
@@ -170,7 +225,7 @@ TEST_F(DriverTest, UnattendedCloseShowsTheErrorWindowModallyUnlessSilentTwo)
         SCOPED_TRACE(silent);
         m_ui = TRecordingUi();
         m_params.RunParams.Silent = silent;
-        const TConversionResult r = m_driver.actConvertExecute();
+        const TConversionResult r = Run();
         EXPECT_EQ(r.ErrorCount, 1);
         EXPECT_EQ(m_ui.ProgressShown, 0);
         EXPECT_EQ(m_ui.ErrorShown, silent == 1 ? 1 : 0);
@@ -190,12 +245,13 @@ TEST_F(DriverTest, AbortStopsAfterTheCurrentRow)
     Add(Fixtures::FlvMp3(), QStringLiteral("third.flv"));
     const QString ready = m_list.Texts().Ready;
     m_controls.AfterConversion = acPowerOff;
-    m_ui.OnProcess = [this] {
-        if (ConsoleChildRunning())
-            m_tracker.Abort();
+    // Abort from this thread as soon as ffmpeg reports progress on the first file.
+    m_ui.OnProgress = [this](const TProgressDisplay &display) {
+        if (!display.TimeText.isEmpty())
+            m_driver.Abort();
     };
 
-    const TConversionResult r = m_driver.actConvertExecute();
+    const TConversionResult r = Run();
     EXPECT_TRUE(r.Aborted);
     EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
     EXPECT_EQ(Status(1), ready);
@@ -203,7 +259,7 @@ TEST_F(DriverTest, AbortStopsAfterTheCurrentRow)
     EXPECT_FALSE(QFileInfo::exists(Path("out/second.mp3")));
     EXPECT_EQ(r.Rows.size(), 1u);
     EXPECT_EQ(m_ui.PowerOffs, 0);
-    EXPECT_FALSE(m_state.StopRequested);
+    EXPECT_FALSE(m_driver.Running());
 }
 
 TEST_F(DriverTest, EmptyOutputsAreDeletedWithoutAnError)
@@ -218,10 +274,10 @@ TEST_F(DriverTest, EmptyOutputsAreDeletedWithoutAnError)
             ": > \"$last\"\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
-    m_params.ffmpeg = fake;
+    m_tools.FFmpeg = fake;
 
     Add(Fixtures::FlvMp3(), QStringLiteral("nothing.flv"));
-    const TConversionResult r = m_driver.actConvertExecute();
+    const TConversionResult r = Run();
     EXPECT_EQ(r.End, TRunEnd::Finished);
     EXPECT_EQ(r.ErrorCount, 0);
     EXPECT_EQ(Status(0), QString());
@@ -236,13 +292,13 @@ TEST_F(DriverTest, AnInputThatVanishesFailsAloneAndInputsStayUntouched)
     const QString c = Add(Fixtures::FlvMp3(), QStringLiteral("c.flv"));
     const QByteArray hashA = FileHash(a);
     const QByteArray hashC = FileHash(c);
-    // Gone while the first row converts (after the driver may have looked at it already).
-    m_ui.OnProcess = [&] {
-        if (m_state.RunFileNo == 1 && ConsoleChildRunning() && QFileInfo::exists(b))
+    // Gone while the first row converts (after the job may have looked at it already).
+    m_ui.OnRowStarted = [&](int, int fileNo) {
+        if (fileNo == 1 && QFileInfo::exists(b))
             QFile::remove(b);
     };
 
-    const TConversionResult r = m_driver.actConvertExecute();
+    const TConversionResult r = Run();
     EXPECT_EQ(r.ErrorCount, 1);
     EXPECT_EQ(Status(0), QString());
     EXPECT_TRUE(Status(1).startsWith(QStringLiteral("Error (")));
@@ -261,9 +317,9 @@ TEST_F(DriverTest, BatchExportWritesAScriptThatConvertsLikeARun)
     const QString ready = m_list.Texts().Ready;
     const QString script = Path("convert.sh");
 
-    const TConversionResult r = m_driver.SaveBatchScript(script);
+    const TConversionResult r = Run(true, script);
     EXPECT_TRUE(r.BatchWritten) << r.BatchError.toStdString();
-    EXPECT_FALSE(m_driver.BatchExport());
+    EXPECT_TRUE(r.BatchExport);
     EXPECT_EQ(m_ui.ProgressShown, 0);
     EXPECT_EQ(Status(0), ready);
     EXPECT_TRUE(!QFileInfo::exists(Path("out")) || QDir(Path("out")).isEmpty());
@@ -277,6 +333,138 @@ TEST_F(DriverTest, BatchExportWritesAScriptThatConvertsLikeARun)
     EXPECT_TRUE(QFileInfo(Path("out/it's \"$HOME\" `id`; x.mp3")).size() > 0);
     EXPECT_TRUE(QFileInfo(Path("out/plain.mp3")).size() > 0);
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files).size(), 2);
+}
+
+// Runs that end before converting anything: each end, what the user is told, and that the
+// windows are unlocked again with no row touched and no output made.
+TEST_F(DriverTest, EarlyEndsTouchNoRowAndSayWhy)
+{
+    const auto writeFile = [this](const char *name) {
+        QFile f(Path(name));
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    ASSERT_TRUE(writeFile("afile"));
+    const struct
+    {
+        const char *Name;
+        std::function<void()> Setup;
+        TRunEnd End;
+        QString Warning; // the start of the message shown; empty: none
+    } cases[] = {
+        {"no ffmpeg", [this] { m_tools.FFmpeg = Path("no-such-ffmpeg"); }, TRunEnd::NoFFmpeg,
+         QStringLiteral("Could not find FFmpeg")},
+        {"nothing checked", [this] { m_list.SetCell(0, colActive, false); },
+         TRunEnd::NothingChecked, QString()},
+        {"output folder cannot be made", [this] { m_controls.Output.OutDir = Path("afile/sub"); },
+         TRunEnd::CantCreateDirectory,
+         QStringLiteral("Couldn't create directory \"") + Path("afile/sub")},
+        {"command-line output folder cannot be made",
+         [this] {
+             m_params.RunParams.bAutoConvert = true;
+             m_params.RunParams.OutDir = Path("afile/sub");
+         },
+         TRunEnd::OutputNameMessage,
+         QStringLiteral("Couldn't create directory \"") + Path("afile/sub")},
+        {"invalid encoder setting",
+         [this] { m_controls.Encoder.AudioBitrate = QStringLiteral("1x2"); },
+         TRunEnd::InvalidSettings, QString()},
+    };
+    Add(Fixtures::FlvMp3(), QStringLiteral("clip.flv"));
+    const QString ready = m_list.Texts().Ready;
+    const TMainControls controls = m_controls;
+    const TToolPaths tools = m_tools;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_controls = controls;
+        m_tools = tools;
+        m_params.RunParams = TRunParams();
+        m_list.SetCell(0, colActive, true);
+        m_ui = TRecordingUi();
+        c.Setup();
+
+        const TConversionResult r = Run();
+        EXPECT_EQ(r.End, c.End);
+        EXPECT_TRUE(r.CouldNotStart());
+        EXPECT_FALSE(r.Succeeded());
+        EXPECT_TRUE(r.Rows.empty());
+        if (c.Warning.isEmpty()) {
+            EXPECT_TRUE(m_ui.Warnings.isEmpty());
+        } else {
+            ASSERT_EQ(m_ui.Warnings.size(), 1);
+            EXPECT_TRUE(m_ui.Warnings.first().startsWith(c.Warning))
+                << m_ui.Warnings.first().toStdString();
+            EXPECT_EQ(r.Message, m_ui.Warnings.first());
+        }
+        EXPECT_EQ(r.CloseRequested, c.End == TRunEnd::OutputNameMessage);
+        EXPECT_EQ(m_ui.Closes, c.End == TRunEnd::OutputNameMessage ? 1 : 0);
+        EXPECT_EQ(m_ui.Disabled, 1);
+        EXPECT_EQ(m_ui.Enabled, 1);
+        EXPECT_EQ(m_ui.ErrorShown, 0);
+        EXPECT_EQ(m_ui.ProgressShown,
+                  c.End == TRunEnd::NoFFmpeg || c.End == TRunEnd::NothingChecked ? 0 : 1);
+        EXPECT_EQ(Status(0), ready);
+        EXPECT_TRUE(!QFileInfo::exists(Path("out")) || QDir(Path("out")).isEmpty());
+    }
+}
+
+// The panel's values differ from the source's tags, which ffmpeg copies by itself: only the
+// driver's tag step puts the panel's values into the output.
+TEST_F(DriverTest, CustomTagsFromThePanelReachTheOutput)
+{
+    Add(Fixtures::FlvMp3(), QStringLiteral("first.flv"));
+    Add(Fixtures::FlvMp3(), QStringLiteral("second.flv"));
+    m_controls.Tags.TagSettings = tsCustom;
+    m_controls.Tags.Artist = QStringLiteral("Panel Artist");
+    m_controls.Tags.Title = TagFileNamePlaceholder;
+    m_controls.Tags.Album = QStringLiteral("Panel Album");
+    m_controls.Tags.AutoNumbering = true;
+    ASSERT_NE(m_controls.Tags.Artist, QString::fromUtf8(Fixtures::TagArtist));
+
+    const TConversionResult r = Run();
+    ASSERT_TRUE(r.Succeeded());
+    EXPECT_EQ(r.WarningCount, 0);
+    for (const char *name : {"first", "second"}) {
+        SCOPED_TRACE(name);
+        TTagRec tags;
+        ReadFileTags(Path("out/") + QString::fromUtf8(name) + QStringLiteral(".mp3"), tags);
+        EXPECT_EQ(tags.Artist, QStringLiteral("Panel Artist"));
+        EXPECT_EQ(tags.Album, QStringLiteral("Panel Album"));
+        EXPECT_EQ(tags.Title, QString::fromUtf8(name));
+    }
+    TTagRec second;
+    ReadFileTags(Path("out/second.mp3"), second);
+    EXPECT_EQ(second.TrackNo, QStringLiteral("2"));
+}
+
+// An output that ffmpeg made but whose tags cannot be written stays a success; the error log
+// says which output and why, without a number.
+TEST_F(DriverTest, TagsThatCannotBeWrittenAreLoggedAsAWarning)
+{
+    // An "ffmpeg" whose output is no audio file at all.
+    const QString fake = Path("text-ffmpeg");
+    QFile f(fake);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n"
+            "for last in \"$@\"; do :; done\n"
+            "[ \"$#\" -le 2 ] && exit 1\n"
+            "printf 'no audio here' > \"$last\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    m_tools.FFmpeg = fake;
+    Add(Fixtures::FlvMp3(), QStringLiteral("text.flv"));
+
+    const TConversionResult r = Run();
+    EXPECT_EQ(r.End, TRunEnd::Finished);
+    EXPECT_EQ(r.ErrorCount, 0);
+    EXPECT_EQ(r.WarningCount, 1);
+    EXPECT_EQ(Status(0), QString());
+    EXPECT_EQ(m_ui.ErrorShown, 0);
+    const QString text = m_log.Text();
+    EXPECT_TRUE(text.contains(QStringLiteral("The output \"") + Path("out/text.mp3") +
+                              QStringLiteral("\" was made, but its tags could not be written: ")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Error #")));
+    EXPECT_EQ(m_log.ErrorCount(), 0);
 }
 
 TEST(DriverFileDates, DatesAreCopiedToTheNanosecond)

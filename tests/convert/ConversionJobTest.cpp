@@ -1,0 +1,206 @@
+// The conversion job on its own thread, driven from this thread's event loop as the main window
+// would: the loop is never blocked for long, an abort from this thread stops the job's own ffmpeg
+// and no other, and no ffmpeg is left behind. The real ffmpeg converts media made for the test.
+#include "core/ConversionJob.h"
+#include "core/TagWriting.h"
+#include "support/Fixtures.h"
+#include "support/Processes.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// Lets this thread's event loop run until the condition holds; false after timeoutMs.
+bool SpinUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// What a job reported, collected on this thread.
+struct TReports
+{
+    explicit TReports(TConversionJob &job)
+    {
+        QObject::connect(&job, &TConversionJob::RowStarted, &job,
+                         [this](int, int, int, const QString &) { ++RowsStarted; });
+        QObject::connect(&job, &TConversionJob::ProgressChanged, &job,
+                         [this](const TProgressDisplay &d) {
+                             if (!d.TimeText.isEmpty())
+                                 ++Progress;
+                         });
+        QObject::connect(&job, &TConversionJob::RowFinished, &job,
+                         [this](const TRowResult &row) { Rows.push_back(row); });
+        QObject::connect(&job, &TConversionJob::Finished, &job, [this](const TConversionResult &r) {
+            Result = r;
+            Done = true;
+        });
+    }
+    int RowsStarted = 0;
+    int Progress = 0;
+    std::vector<TRowResult> Rows;
+    TConversionResult Result;
+    bool Done = false;
+};
+
+class ConversionJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        TAppParams params;
+        InitAppParams(params, m_tmp.path());
+        m_snapshot.Tools = ResolveToolPaths(params);
+        m_snapshot.MP3TagsToWrite = params.MP3TagsToWrite;
+        m_snapshot.AACTagsToWrite = params.AACTagsToWrite;
+        PrepareControls(m_snapshot.Controls);
+        m_snapshot.Controls.Output.OutDirMode = odmCustom;
+        m_snapshot.Controls.Output.OutDir = Path("out");
+        ASSERT_TRUE(QDir().mkpath(Path("in")));
+    }
+
+    QString Path(const QString &name) const { return m_tmp.filePath(name); }
+    QString Path(const char *name) const { return Path(QString::fromUtf8(name)); }
+
+    void AddRow(const QString &fixture, const QString &name)
+    {
+        TJobRow row;
+        row.Row = int(m_snapshot.Rows.size());
+        row.Path = Fixtures::CopyTo(fixture, Path("in"), name);
+        row.ValidRow = true;
+        m_snapshot.Rows.push_back(row);
+        m_snapshot.ListRowCount = int(m_snapshot.Rows.size());
+    }
+
+    // An ffmpeg that reads its input at its real speed; with ignoreQuit it also ignores the "q".
+    QString SlowFFmpeg(bool ignoreQuit)
+    {
+        const QString file = Path(ignoreQuit ? "stubborn-ffmpeg" : "slow-ffmpeg");
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' " +
+                (ignoreQuit ? "-nostdin " : "") + "-re \"$@\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return file;
+    }
+
+    QTemporaryDir m_tmp;
+    TConversionSnapshot m_snapshot;
+};
+
+// A job over several files with tags and dates to write: this thread's loop keeps its 10 ms timer
+// going the whole time, while files are analysed, converted, tagged and dated.
+TEST_F(ConversionJobTest, TheModelThreadsEventLoopIsNeverBlocked)
+{
+    for (int i = 1; i <= 5; ++i) {
+        AddRow(Fixtures::FlvMp3(), QStringLiteral("clip %1.flv").arg(i));
+        QFile input(m_snapshot.Rows.back().Path);
+        ASSERT_TRUE(input.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(input.setFileTime(QDateTime(QDate(2009, 2, 13), QTime(23, 31, 30 + i)),
+                                      QFileDevice::FileModificationTime));
+    }
+    m_snapshot.Controls.Output.KeepDates = true;
+    m_snapshot.Controls.Tags.TagSettings = tsCustom;
+    m_snapshot.Controls.Tags.Artist = QStringLiteral("Job Artist");
+
+    TConversionJob job(m_snapshot);
+    TReports reports(job);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    timer.start(10);
+    sinceTick.start();
+    job.Start();
+    ASSERT_TRUE(SpinUntil([&] { return reports.Done; }, 300000));
+    timer.stop();
+
+    EXPECT_TRUE(reports.Result.Succeeded());
+    EXPECT_EQ(reports.RowsStarted, 5);
+    EXPECT_EQ(reports.Rows.size(), 5u);
+    EXPECT_GT(reports.Progress, 0);
+    EXPECT_LT(longestGap, 1000) << "the event loop was blocked for " << longestGap << " ms";
+    for (int i = 1; i <= 5; ++i) {
+        TTagRec tags;
+        const QString out = Path("out/clip %1.mp3").arg(i);
+        // The dates come after the tags: the output has the source's modification time.
+        EXPECT_EQ(QFileInfo(out).lastModified(),
+                  QFileInfo(Path("in/clip %1.flv").arg(i)).lastModified())
+            << i;
+        ReadFileTags(out, tags);
+        EXPECT_EQ(tags.Artist, QStringLiteral("Job Artist")) << i;
+    }
+}
+
+// Two jobs side by side, each with an ffmpeg that takes 20 s. Abort on one reaches only its own
+// ffmpeg, within moments, whether ffmpeg stops on "q" or has to be killed; in the end no ffmpeg
+// is left.
+TEST_F(ConversionJobTest, AbortStopsOnlyTheJobsOwnFFmpeg)
+{
+    const QString longClip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(longClip.isEmpty());
+    AddRow(longClip, QStringLiteral("long.flv"));
+    AddRow(Fixtures::FlvMp3(), QStringLiteral("after.flv"));
+    const qint64 self = ::getpid();
+
+    for (const bool ignoreQuit : {false, true}) {
+        SCOPED_TRACE(ignoreQuit ? "ffmpeg ignores q" : "ffmpeg stops on q");
+        QDir(Path("out")).removeRecursively();
+        TConversionSnapshot a = m_snapshot;
+        a.Tools.FFmpeg = SlowFFmpeg(ignoreQuit);
+        a.Controls.Output.OutDir = Path("out/a");
+        TConversionSnapshot b = a;
+        b.Controls.Output.OutDir = Path("out/b");
+        TConversionJob jobA(a);
+        TConversionJob jobB(b);
+        TReports ra(jobA);
+        TReports rb(jobB);
+        jobA.Start();
+        jobB.Start();
+        ASSERT_TRUE(SpinUntil([&] { return ra.Progress > 0 && rb.Progress > 0; }, 60000));
+
+        QElapsedTimer sinceAbort;
+        sinceAbort.start();
+        jobA.Abort();
+        ASSERT_TRUE(SpinUntil([&] { return ra.Done; }, 30000));
+        EXPECT_LT(sinceAbort.elapsed(), 5000);
+        ASSERT_EQ(ra.Result.Rows.size(), 1u);
+        EXPECT_TRUE(ra.Result.Rows[0].Aborted);
+        EXPECT_EQ(ra.Result.Rows[0].Status, QStringLiteral("Aborted"));
+        EXPECT_TRUE(ra.Result.Aborted);
+        EXPECT_EQ(ra.Result.Killed, ignoreQuit);
+        EXPECT_FALSE(QFileInfo::exists(Path("out/a/after.mp3")));
+
+        // The other job goes on converting.
+        EXPECT_FALSE(rb.Done);
+        EXPECT_GE(Processes::LiveChildren(self, QStringLiteral("ffmpeg")).size(), 1u);
+        jobB.Abort();
+        ASSERT_TRUE(SpinUntil([&] { return rb.Done; }, 30000));
+        ASSERT_EQ(rb.Result.Rows.size(), 1u);
+        EXPECT_TRUE(rb.Result.Rows[0].Aborted);
+
+        EXPECT_TRUE(Processes::WaitFor(
+            [&] { return Processes::LiveChildren(self, QStringLiteral("ffmpeg")).empty(); }, 5000));
+    }
+}
+
+} // namespace
