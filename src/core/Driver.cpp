@@ -2,10 +2,10 @@
 
 #include "base/AppInfo.h"
 #include "base/ConRun.h"
-#include "core/FileList.h"
 #include "core/AppStrings.h"
-#include "media/FFmpegInfo.h"
+#include "core/FileList.h"
 #include "core/TagWriting.h"
+#include "media/FFmpegInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "core/FileListAdd.h"
 
 #include "base/Utils.h"
+#include "core/TagWriting.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
-#include "core/TagWriting.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "core/ListFiles.h"
 
-#include "core/AppParams.h"
 #include "base/IniFile.h"
+#include "core/AppParams.h"
 
 #include <QDir>
 #include <QFileInfo>

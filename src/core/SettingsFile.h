@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/AppParams.h"
-#include "core/WindowState.h"
 #include "core/EncoderControls.h"
+#include "core/WindowState.h"
 
 #include <QSize>
 #include <QString>

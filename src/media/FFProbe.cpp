@@ -1,7 +1,7 @@
 #include "media/FFProbe.h"
 
-#include "base/IniFile.h"
 #include "base/ConRun.h"
+#include "base/IniFile.h"
 #include "media/MediaText.h"
 
 #include <QFileInfo>

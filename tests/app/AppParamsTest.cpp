@@ -1,6 +1,6 @@
 #include "core/AppParams.h"
-#include "base/AppInfo.h"
 #include "app/ToolsReport.h"
+#include "base/AppInfo.h"
 
 #include "AppTestUtil.h"
 
