@@ -2,7 +2,6 @@
 #include "FuzzText.h"
 #include "core/CommandLine.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 
 namespace {
@@ -11,8 +10,8 @@ struct TFuzzSetup
 {
     TFuzzSetup()
     {
-        // Relative names resolve in an empty folder, and the settings live there too.
-        QDir::setCurrent(dir.path());
+        // Settings and profiles live in an empty folder. (The working folder stays: the fuzzer
+        // reads its inputs relative to it.)
         InitAppParams(params, dir.path());
         params.FileAnalysis = faNone; // rows only: no analysing tool runs
         PrepareControls(controls);

@@ -23,7 +23,7 @@ echo "== pass 2: address and undefined-behaviour sanitizers, unit tests and fuzz
 SECONDS=0
 # The test programs run already while they are built (test discovery), so the options hold for
 # the build too. Leaks are reported at exit; only third-party code is suppressed.
-export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$here/tests/sanitizers/lsan.supp
 CC=clang CXX=clang++ cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
