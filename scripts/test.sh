@@ -29,10 +29,7 @@ export LSAN_OPTIONS=suppressions=$here/tests/sanitizers/lsan.supp
 CC=clang CXX=clang++ cmake -S "$here" -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUELVO_WERROR=ON -DQUELVO_SANITIZE=address -DQUELVO_FUZZ=ON -DQUELVO_BUILD_BENCH=OFF
 cmake --build "$asan_build"
-# The layer and format checks are scripts that pass 1 ran already. The Ctrl+C test of the
-# unattended run is left out here: in this clang build SIGINT does not stop the slowed run (cause
-# not found yet); pass 1 runs it.
-(cd "$asan_build" && ctest --output-on-failure -j2 --timeout 1800 \
-  -E '^(Layers|Format)\.|^UnattendedRunTest\.SigintAbortsAfterTheCurrentFile$')
+# The layer and format checks are scripts that pass 1 ran already.
+(cd "$asan_build" && ctest --output-on-failure -j2 --timeout 1800 -E '^(Layers|Format)\.')
 QUELVO_FUZZ_BUILD_DIR=$asan_build bash "$here/scripts/fuzz.sh" "${QUELVO_FUZZ_SECONDS:-20}"
 echo "== pass 2 took ${SECONDS} s"

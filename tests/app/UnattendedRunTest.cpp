@@ -525,12 +525,16 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         const QString a = Input(longClip, QStringLiteral("first.flv"));
         const QString b = Input(longClip, QStringLiteral("second.flv"));
         const QString first = Out(QStringLiteral("first.mp3"));
-        QElapsedTimer took;
-        took.start();
+        QElapsedTimer took; // from the signal to the end of the run
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
-                // The first file takes 20 s at the slowed speed.
-                QThread::msleep(3000);
+                // The first file takes 20 s at the slowed speed; once ffmpeg writes it the run
+                // (and its signal handling) is under way, however slowly the program started.
+                QElapsedTimer waited;
+                waited.start();
+                while (QFileInfo(first).size() <= 0 && waited.elapsed() < 60000)
+                    QThread::msleep(50);
+                took.start();
                 ::kill(pid_t(p.processId()), SIGINT);
             });
         EXPECT_LT(took.elapsed(), 12000);
