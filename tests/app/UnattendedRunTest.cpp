@@ -528,11 +528,11 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         QElapsedTimer took; // from the signal to the end of the run
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
-                // The first file takes 20 s at the slowed speed; once ffmpeg writes it the run
+                // The first file takes 20 s at the slowed speed; once ffmpeg has created it the run
                 // (and its signal handling) is under way, however slowly the program started.
                 QElapsedTimer waited;
                 waited.start();
-                while (QFileInfo(first).size() <= 0 && waited.elapsed() < 60000)
+                while (!QFileInfo::exists(first) && waited.elapsed() < 60000)
                     QThread::msleep(50);
                 took.start();
                 ::kill(pid_t(p.processId()), SIGINT);
