@@ -7,10 +7,10 @@
 #include "core/AppParams.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
+#include "core/TagWriting.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
 #include "support/Fixtures.h"
-#include "core/TagWriting.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,6 +10,9 @@ packages=(
   libmediainfo0v5 libmediainfo-dev
   ffmpeg
   libgtest-dev libgmock-dev googletest
+  git
+  # The sanitizer pass and the fuzz harnesses: clang with its runtimes (libFuzzer among them).
+  clang libclang-rt-dev
 )
 
 missing=()

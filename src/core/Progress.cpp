@@ -1,8 +1,8 @@
 #include "core/Progress.h"
 
 #include "base/AppInfo.h"
-#include "base/Utils.h"
 #include "base/ConRun.h"
+#include "base/Utils.h"
 #include "media/VideoFileInfo.h"
 
 #include <QElapsedTimer>
@@ -12,9 +12,18 @@
 
 namespace {
 
-qint64 RoundHalfEven(double value)
+// Times and sizes come from text that a file's metadata can shape, so every number is limited
+// before it is converted or multiplied. 2^31 seconds (68 years) and 2^50 kB bound anything ffmpeg
+// can really report and leave room for later arithmetic in milliseconds and bytes.
+constexpr double kMaxSeconds = 2147483648.0;
+constexpr qint64 kMaxKilobytes = qint64(1) << 50;
+
+// Rounds to the nearest integer (halves to even) within -limit ... limit; NaN gives 0.
+qint64 RoundHalfEven(double value, double limit)
 {
-    return static_cast<qint64>(std::nearbyint(value)); // default rounding: ties to even
+    if (std::isnan(value))
+        return 0;
+    return static_cast<qint64>(std::nearbyint(std::clamp(value, -limit, limit)));
 }
 
 QString AfterMarker(const QString &text, QLatin1String marker, bool *found)
@@ -25,6 +34,26 @@ QString AfterMarker(const QString &text, QLatin1String marker, bool *found)
 }
 
 const QLatin1String kMultipleFrames("Multiple frames in a packet from stream");
+
+// ffmpeg reports progress only after it has listed the output ("Output #0, ..." followed by its
+// indented metadata and stream lines). Everything before, the input's metadata among it, can hold
+// any text, "time=" and "size=" too, so the progress entries are looked for only after the
+// listing. Metadata values never start a line at the margin (ffmpeg indents their continuation
+// lines); the output header itself may (a file name holding a line break), so the listing counts
+// as ended only after its first stream line. The size of lines when there is no such listing.
+qsizetype ProgressSectionStart(const QStringList &lines)
+{
+    qsizetype at = lines.size() - 1;
+    while (at >= 0 && !lines.at(at).startsWith(QLatin1String("Output #")))
+        --at;
+    if (at < 0)
+        return lines.size();
+    while (at < lines.size() && !lines.at(at).startsWith(QLatin1String("  Stream #")))
+        ++at;
+    while (at + 1 < lines.size() && lines.at(at + 1).startsWith(u' '))
+        ++at;
+    return std::min(at + 1, lines.size());
+}
 
 } // namespace
 
@@ -70,7 +99,8 @@ TProgressEntry ParseProgressEntry(const QString &entry)
         bool isNumber = false;
         const qint64 count = number.trimmed().toLongLong(&isNumber);
         if (isNumber)
-            result.SizeText = SizeToTextBytes(count * 1024);
+            result.SizeText =
+                SizeToTextBytes(std::clamp(count, -kMaxKilobytes, kMaxKilobytes) * 1024);
     }
 
     rest = AfterMarker(entry, QLatin1String("time="), &found).trimmed();
@@ -78,7 +108,7 @@ TProgressEntry ParseProgressEntry(const QString &entry)
     if (found && blank >= 0) {
         result.TimeFound = true;
         result.TimeText = rest.left(blank);
-        result.Seconds = RoundHalfEven(TimeStrToSec(result.TimeText));
+        result.Seconds = RoundHalfEven(TimeStrToSec(result.TimeText), kMaxSeconds);
     }
     return result;
 }
@@ -87,7 +117,8 @@ int ProgressPercent(qint64 seconds, qint64 durationSec)
 {
     if (durationSec <= 0 || seconds <= 0)
         return 0;
-    const qint64 percent = RoundHalfEven(static_cast<double>(seconds) * 100.0 / durationSec);
+    const qint64 percent =
+        RoundHalfEven(static_cast<double>(seconds) * 100.0 / static_cast<double>(durationSec), 100);
     return static_cast<int>(std::clamp<qint64>(percent, 0, 100));
 }
 
@@ -180,7 +211,8 @@ void TProgressTracker::UpdateFromOutput()
 {
     const QStringList &lines = m_state.OutputLines;
     const QString *progress = nullptr;
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+    const qsizetype first = ProgressSectionStart(lines);
+    for (qsizetype i = lines.size() - 1; i >= first; --i) {
         const QString &line = lines.at(i);
         if (line.startsWith(kMultipleFrames, Qt::CaseInsensitive))
             return;

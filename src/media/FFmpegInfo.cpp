@@ -1,7 +1,7 @@
 #include "media/FFmpegInfo.h"
 
-#include "base/Utils.h"
 #include "base/ConRun.h"
+#include "base/Utils.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/MediaText.h"
 

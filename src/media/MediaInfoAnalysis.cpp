@@ -239,6 +239,7 @@ struct MediaInfoApi
 // The library stays loaded from the first successful load to the end of the process.
 std::once_flag gLoadOnce;
 MediaInfoApi gApi;
+QLibrary *gLibrary = nullptr; // kept, never unloaded: gApi points into the library
 
 void LoadOnce(const QString &libraryPath)
 {
@@ -260,7 +261,7 @@ void LoadOnce(const QString &libraryPath)
     }
     gApi = api;
     // Never unloaded: the entry points are used for the life of the process.
-    library.release();
+    gLibrary = library.release();
 }
 
 QString FromWide(const wchar_t *text)

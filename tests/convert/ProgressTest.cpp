@@ -2,11 +2,15 @@
 #include "base/ConRun.h"
 #include "support/Fixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -61,6 +65,53 @@ TEST(ParseProgressEntry, ReadsEveryValueOfAnEntry)
     }
 }
 
+// A file's metadata can put any text where an entry is parsed; numbers beyond every real run
+// are limited instead of overflowing.
+TEST(ParseProgressEntry, LimitsNumbersOfHostileEntries)
+{
+    const struct
+    {
+        const char *entry;
+        qint64 seconds;
+        const char *size;
+    } cases[] = {
+        {"size=99999999999999999kB time=00:00:01.00 x", 1, "1073741824.00 GB"},
+        {"size=-99999999999999999kB time=0:0:-1e300 x", -2147483648, "-1073741824.00 GB"},
+        {"size=1kB time=0:0:1e300 x", 2147483648, "1.00 KB"},
+        {"size=1kB time=0:0:inf x", 2147483648, "1.00 KB"},
+        {"size=1kB time=0:0:-inf x", -2147483648, "1.00 KB"},
+        {"size=1kB time=0:0:nan x", 0, "1.00 KB"},
+        {"size=1kB time=0:99999999999:377777777777777777777777777777777777777777777777777777.5 x",
+         2147483648, "1.00 KB"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        const TProgressEntry e = ParseProgressEntry(QString::fromUtf8(c.entry));
+        EXPECT_TRUE(e.TimeFound);
+        EXPECT_EQ(e.Seconds, c.seconds);
+        EXPECT_EQ(e.SizeText, QString::fromUtf8(c.size));
+    }
+    EXPECT_EQ(ProgressPercent(std::numeric_limits<qint64>::max(), 1), 100);
+    EXPECT_EQ(ProgressPercent(1, std::numeric_limits<qint64>::max()), 0);
+}
+
+// Inputs that once showed undefined behaviour; the sanitizer build of the tests watches them.
+TEST(ParseProgressEntry, FormerCrashersParseAsEntries)
+{
+    const QDir dir(QStringLiteral(QUELVO_TEST_SOURCE_DIR "/fuzz/corpus/progress"));
+    const QStringList names = dir.entryList({QStringLiteral("progress-*")}, QDir::Files);
+    ASSERT_EQ(names.size(), 3);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const TProgressEntry e = ParseProgressEntry(QString::fromUtf8(file.readAll()));
+        EXPECT_TRUE(e.SizeFound);
+        EXPECT_GE(e.Seconds, 0);
+        EXPECT_LE(e.Seconds, 2147483648);
+    }
+}
+
 TEST(ProgressPercent, RoundsHalfToEvenAndStaysWithinZeroToHundred)
 {
     const struct
@@ -72,6 +123,28 @@ TEST(ProgressPercent, RoundsHalfToEvenAndStaysWithinZeroToHundred)
     for (const auto &c : cases)
         EXPECT_EQ(ProgressPercent(c.seconds, c.duration), c.percent)
             << c.seconds << " of " << c.duration;
+}
+
+// What ffmpeg prints before its first progress entry; the input's and the output's metadata both
+// hold a title that looks like a progress entry.
+QStringList OutputListing()
+{
+    return {
+        QStringLiteral("Input #0, mp3, from 'in.mp3':"),
+        QStringLiteral("  Metadata:"),
+        QStringLiteral("    title           : size=99999kB time=00:02:42.00 bitrate=1kbits/s x"),
+        QStringLiteral("  Duration: 00:03:00.00, start: 0.025057, bitrate: 64 kb/s"),
+        QStringLiteral("  Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 64 kb/s"),
+        QStringLiteral("Stream mapping:"),
+        QStringLiteral("  Stream #0:0 -> #0:0 (mp3 (mp3float) -> mp3 (libmp3lame))"),
+        QStringLiteral("Press [q] to stop, [?] for help"),
+        QStringLiteral("Output #0, mp3, to 'out.mp3':"),
+        QStringLiteral("  Metadata:"),
+        QStringLiteral("    TIT2            : size=99999kB time=00:02:42.00 bitrate=1kbits/s x"),
+        QStringLiteral("  Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 128 kb/s"),
+        QStringLiteral("    Metadata:"),
+        QStringLiteral("      encoder         : Lavc59.37.100 libmp3lame"),
+    };
 }
 
 QString Entry(const char *time, const char *speed = "2x")
@@ -93,6 +166,7 @@ protected:
         tracker.SetClock([this] { return nowMs; });
         tracker.SetFFmpegPath(QStringLiteral("/opt/ffmpeg/ffmpeg"));
         tracker.SetDisplayChanged([this](const TProgressDisplay &) { ++changes; });
+        state.OutputLines = OutputListing();
     }
 
     TConsoleControl console()
@@ -124,7 +198,6 @@ protected:
 
 TEST_F(ProgressTrackerTest, ShowsPercentageStatusTitlesAndValues)
 {
-    state.OutputLines << QStringLiteral("Output #0, mp3, to 'out.mp3':");
     Deliver(Entry("00:01:30.50"));
     const TProgressDisplay &d = tracker.Display();
     EXPECT_EQ(d.Percent, 50);
@@ -160,6 +233,38 @@ TEST_F(ProgressTrackerTest, TakesTheNewestProgressEntry)
     tracker.conev(QString(), false);
     EXPECT_EQ(tracker.Display().Percent, 20);
     EXPECT_EQ(tracker.Display().SpeedText, QStringLiteral("3x"));
+}
+
+TEST_F(ProgressTrackerTest, TakesProgressOnlyAfterTheOutputListing)
+{
+    // Before the listing is complete, metadata holding "time=" and "size=" shows nothing.
+    const QStringList listing = state.OutputLines;
+    for (qsizetype count = 0; count <= listing.size(); ++count) {
+        state.OutputLines = listing.mid(0, count);
+        tracker.conev(QString(), false);
+        EXPECT_EQ(changes, 0) << "after " << count << " lines";
+    }
+
+    // Newer ffmpeg versions print "Press [q]" after the listing.
+    state.OutputLines << QStringLiteral("Press [q] to stop, [?] for help");
+    tracker.conev(QString(), false);
+    EXPECT_EQ(changes, 0);
+
+    Deliver(Entry("00:00:36.00"));
+    EXPECT_EQ(tracker.Display().Percent, 20);
+    EXPECT_EQ(tracker.Display().SizeText, QStringLiteral("512.00 KB"));
+}
+
+TEST_F(ProgressTrackerTest, ALineBreakInTheOutputNameEndsNoListing)
+{
+    state.OutputLines = {
+        QStringLiteral("Output #0, mp3, to '/music/a"),
+        QStringLiteral("size=99kB time=00:02:42.00 bitrate=1kbits/s b.mp3':"),
+        QStringLiteral("  Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 128 kb/s")};
+    tracker.conev(QString(), false);
+    EXPECT_EQ(changes, 0);
+    Deliver(Entry("00:00:18.00"));
+    EXPECT_EQ(tracker.Display().Percent, 10);
 }
 
 TEST_F(ProgressTrackerTest, MultipleFramesWarningAsNewestEntryChangesNothing)
@@ -271,10 +376,12 @@ TEST(ProgressTrackerProcess, KillsAChildThatIgnoresQuit)
     tracker.SetFFmpegPath(emit);
     tracker.SetProcessEvents([&] {
         if (!state.StopRequested && !state.OutputLines.isEmpty() &&
-            state.OutputLines.first().contains(QLatin1String("time=")))
+            state.OutputLines.last().startsWith(QLatin1String("size=")))
             tracker.Abort();
     });
-    const QByteArray progress = "size=     512kB time=00:00:30.00 bitrate= 128.0kbits/s speed=1x\r";
+    const QByteArray progress =
+        OutputListing().join(QLatin1Char('\n')).toUtf8() +
+        "\nsize=     512kB time=00:00:30.00 bitrate= 128.0kbits/s speed=1x\r";
     const TConsoleCommand command{emit,
                                   {QStringLiteral("hex:") + QString::fromLatin1(Hex(progress)),
                                    QStringLiteral("sleep:20000"), QStringLiteral("exit:0")}};
@@ -289,6 +396,48 @@ TEST(ProgressTrackerProcess, KillsAChildThatIgnoresQuit)
     EXPECT_GE(elapsed, 1000);
     EXPECT_LT(elapsed, 8000);
     EXPECT_EQ(tracker.Display().Percent, 50);
+}
+
+// A real ffmpeg prints the input's title before its progress; a title that looks like a progress
+// entry never reaches the display.
+TEST(ProgressTrackerProcess, TitleLookingLikeProgressIsNotShown)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = dir.filePath(QStringLiteral("in.mp3"));
+    const QString output = dir.filePath(QStringLiteral("out.mp3"));
+    const QString title = QStringLiteral("size=99999999999999999kB time=0:0:1e300 speed=9x");
+    QStringList made;
+    ASSERT_EQ(RunConsole({Fixtures::FfmpegPath(),
+                          {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                           QStringLiteral("-i"), QStringLiteral("sine=d=2"),
+                           QStringLiteral("-metadata"), QStringLiteral("title=") + title,
+                           QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), input}},
+                         made),
+              0)
+        << made.join(u'\n').toStdString();
+
+    TRunState state;
+    state.ConversionRunning = true;
+    state.RunFileNo = 1;
+    state.RunFileCount = 1;
+    state.ProgressDurationSec = 2;
+    TProgressTracker tracker(state);
+    std::vector<TProgressDisplay> shown;
+    tracker.SetDisplayChanged([&](const TProgressDisplay &d) { shown.push_back(d); });
+    const TConsoleCommand command{Fixtures::FfmpegPath(),
+                                  {QStringLiteral("-y"), QStringLiteral("-i"), input,
+                                   QStringLiteral("-vn"), QStringLiteral("-c:a"),
+                                   QStringLiteral("libmp3lame"), output}};
+    ASSERT_EQ(RunConsole(command, state.OutputLines, tracker.Hook()), 0);
+
+    ASSERT_TRUE(state.OutputLines.join(u'\n').contains(title)); // ffmpeg did print it
+    ASSERT_FALSE(shown.empty());
+    for (const TProgressDisplay &d : shown) {
+        EXPECT_TRUE(d.TimeText.startsWith(QLatin1String("00:00:0"))) << d.TimeText.toStdString();
+        EXPECT_FALSE(d.SizeText.contains(QLatin1String("GB"))) << d.SizeText.toStdString();
+        EXPECT_NE(d.SpeedText, QStringLiteral("9x"));
+    }
 }
 
 // A real ffmpeg stops by itself on "q" and leaves a finished output; no kill is needed.

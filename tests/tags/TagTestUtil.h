@@ -1,7 +1,7 @@
 #pragma once
 
-#include "support/Fixtures.h"
 #include "core/TagWriting.h"
+#include "support/Fixtures.h"
 
 #include <QByteArray>
 #include <QFile>
