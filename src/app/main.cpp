@@ -1,8 +1,8 @@
+#include "app/ToolsReport.h"
+#include "app/UnattendedRun.h"
 #include "base/AppInfo.h"
 #include "core/AppParams.h"
 #include "core/CommandLine.h"
-#include "app/ToolsReport.h"
-#include "app/UnattendedRun.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
     if (args == QStringList{QStringLiteral("--tools")}) {
         TAppParams params;
         InitAppParams(params);
+        UseAppFolders(params, ChooseAppFolders(params.ProgramDir));
         ResolveToolPaths(params);
         out << ToolsReportText(params);
         return ToolsReportExitCode(params);

@@ -61,15 +61,37 @@ struct TAppParams
     TListFileRecs ArrListOutputDirectories;
     bool KeepFileDates = false;
 
-    // Not saved anywhere: the folder the defaults above were built from, and whether this start
-    // found no earlier settings (set by CheckIniFile).
+    // Not saved anywhere: the folder the defaults above were built from, the folder holding the
+    // shipped lang/, data/, styles/ and profiles/ (the program folder, or ../share/quelvo of an
+    // installed program), and whether this start found no earlier settings (set by CheckIniFile).
     QString ProgramDir;
+    QString ShippedDir;
     bool FirstRun = true;
 };
 
 // Fills the record with its start values, all paths below programFolder (the running
 // executable's folder by default). Tools are not resolved here.
 void InitAppParams(TAppParams &params, const QString &programFolder = ProgramFolder());
+
+// Where the program reads what it ships and keeps what it writes.
+struct TAppFolders
+{
+    QString Shipped;      // lang/, data/, styles/, tools/ and the shipped profiles/
+    QString Settings;     // Quelvo.ini and profiles/ (with __Last.ini)
+    QString Lists;        // the list files (the output-folder list)
+    bool Portable = true; // everything the program writes stays beside the executable
+};
+
+// The folders of a program in programFolder. Shipped files come from "../share/quelvo" when that
+// folder exists and the program folder has no "lang" of its own, else from the program folder.
+// The program writes beside itself (portable) when the program folder can be written and either
+// holds a Quelvo.ini or is where the shipped files are (an unpacked copy or the build folder);
+// otherwise into the XDG folders: $XDG_CONFIG_HOME/quelvo for the settings and profiles,
+// $XDG_DATA_HOME/quelvo for the lists.
+TAppFolders ChooseAppFolders(const QString &programFolder);
+
+// Moves the paths set by InitAppParams to the given folders; the tool paths follow ToolsDir.
+void UseAppFolders(TAppParams &params, const TAppFolders &folders);
 
 // Each resolver returns the tool's full path, or the empty text, and stores it into its field:
 // 1. the field's current value (made absolute against the working folder) when it is a file;

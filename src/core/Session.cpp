@@ -15,7 +15,8 @@ TSession::TSession(QObject *parent) : QObject(parent) {}
 
 TSession::~TSession() = default;
 
-// Quelvo.ini and the profiles move to the named folder; the shipped folders stay where they are.
+// Quelvo.ini, the profiles and the list files move to the named folder; the shipped folders stay
+// where they are.
 void TSession::UseSettingsDir(const QString &dir)
 {
     if (dir.isEmpty())
@@ -24,6 +25,7 @@ void TSession::UseSettingsDir(const QString &dir)
     m_params.IniName = folder + QStringLiteral("/Quelvo.ini");
     m_params.ProfilesDir = folder + QStringLiteral("/profiles");
     m_params.LastProfileFile = m_params.ProfilesDir + QStringLiteral("/__Last.ini");
+    m_params.ListFile_Directories = folder + QStringLiteral("/directories.ini");
 }
 
 void TSession::ResolveTools()
@@ -33,7 +35,9 @@ void TSession::ResolveTools()
 
 void TSession::Start(const QStringList &arguments, const TSessionOptions &options)
 {
-    InitAppParams(m_params, options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir);
+    const QString programDir = options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir;
+    InitAppParams(m_params, programDir);
+    UseAppFolders(m_params, ChooseAppFolders(programDir));
     UseSettingsDir(options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
                                                  : options.SettingsDir);
     ResolveTools();
@@ -43,7 +47,7 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
     LoadListFiles(m_params);
 
     PrepareControls(m_controls, m_strings.Main.Auto);
-    if (!QFileInfo(m_params.ProfilesDir).isDir() && !QDir().mkpath(m_params.ProfilesDir))
+    if (!CreateProfilesDir(m_params.ProfilesDir, m_params.ShippedDir + QStringLiteral("/profiles")))
         qCWarning(lcSession) << "cannot create the profiles folder" << m_params.ProfilesDir;
     LoadLastSessionProfile(m_params.LastProfileFile, m_controls.Encoder, m_strings.Main.Auto);
     LoadSettingsFromIni(m_params.IniName, m_params, m_controls, m_window, m_strings,
