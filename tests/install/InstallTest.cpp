@@ -257,6 +257,14 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
     for (const char *type : {"video/x-flv", "video/mp4", "audio/mpeg", "audio/x-wav"})
         EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type;
     EXPECT_TRUE(value(QStringLiteral("Categories")).startsWith("AudioVideo;"));
+    // The freedesktop checker, where the machine has it (desktop-file-utils).
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validator.isEmpty()) {
+        const TRun check = RunProgram(validator, {desktop.fileName()});
+        EXPECT_EQ(check.Exit, 0) << check.Out.toStdString() << check.Err.toStdString();
+        EXPECT_TRUE(check.Out.trimmed().isEmpty()) << check.Out.toStdString();
+    }
 
     const QString hicolor = Prefix() + QStringLiteral("/share/icons/hicolor/");
     for (int size : {16, 32, 48, 64, 128, 256}) {
