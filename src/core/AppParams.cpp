@@ -225,62 +225,6 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.FirstRun = true;
 }
 
-// --- Folders of a portable or installed program ----------------------------------------------
-
-#ifndef QUELVO_SHARE_FROM_BIN
-#define QUELVO_SHARE_FROM_BIN "../share/quelvo"
-#endif
-
-TAppFolders ChooseAppFolders(const QString &programFolder)
-{
-    const QString program = TidyPath(programFolder);
-    const QString share = QDir::cleanPath(joinPath(program, QStringLiteral(QUELVO_SHARE_FROM_BIN)));
-    TAppFolders folders;
-    folders.Shipped = program;
-    if (!FolderExists(joinPath(program, QStringLiteral("lang"))) && FolderExists(share))
-        folders.Shipped = share;
-    const QFileInfo programInfo(program);
-    const bool writable = programInfo.isDir() && programInfo.isWritable();
-    folders.Portable =
-        writable && (folders.Shipped == program ||
-                     QFileInfo(joinPath(program, QStringLiteral("Quelvo.ini"))).isFile());
-    if (folders.Portable) {
-        folders.Settings = program;
-        folders.Lists = joinPath(program, QStringLiteral("data"));
-        return folders;
-    }
-    // Not AppConfigLocation: that depends on the executable's name and the organisation set in
-    // the application object, and a renamed binary must still find its settings.
-    const QString appFolder = QStringLiteral("quelvo");
-    folders.Settings = joinPath(
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appFolder);
-    folders.Lists =
-        joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), appFolder);
-    return folders;
-}
-
-void UseAppFolders(TAppParams &params, const TAppFolders &folders)
-{
-    const QString shipped = TidyPath(folders.Shipped);
-    params.ShippedDir = shipped;
-    params.ToolsDir = joinPath(shipped, QStringLiteral("tools"));
-    params.ffmpeg = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFmpegExeName();
-    params.ffplay = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFplayExeName();
-    params.ffprobe = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFprobeExeName();
-    params.MediaInfoDll = params.ToolsDir + QStringLiteral("/MediaInfo/") + MediaInfoLibName();
-    params.LangDir = joinPath(shipped, QStringLiteral("lang"));
-    params.DataDir = joinPath(shipped, QStringLiteral("data"));
-    params.StylesDir = joinPath(shipped, QStringLiteral("styles"));
-    params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
-
-    const QString settings = TidyPath(folders.Settings);
-    params.IniName = joinPath(settings, QStringLiteral("Quelvo.ini"));
-    params.ProfilesDir = joinPath(settings, QStringLiteral("profiles"));
-    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
-    params.ListFile_Directories =
-        joinPath(TidyPath(folders.Lists), QStringLiteral("directories.ini"));
-}
-
 // --- Tools ----------------------------------------------------------------------------------
 
 QString BuildBits()
@@ -436,4 +380,60 @@ bool ShellOpen(const QString &target)
     if (!handler || target.isEmpty())
         return false;
     return handler(target);
+}
+
+// --- Folders of a portable or installed program ----------------------------------------------
+
+#ifndef QUELVO_SHARE_FROM_BIN
+#define QUELVO_SHARE_FROM_BIN "../share/quelvo"
+#endif
+
+TAppFolders ChooseAppFolders(const QString &programFolder)
+{
+    const QString program = TidyPath(programFolder);
+    const QString share = QDir::cleanPath(joinPath(program, QStringLiteral(QUELVO_SHARE_FROM_BIN)));
+    TAppFolders folders;
+    folders.Shipped = program;
+    if (!FolderExists(joinPath(program, QStringLiteral("lang"))) && FolderExists(share))
+        folders.Shipped = share;
+    const QFileInfo programInfo(program);
+    const bool writable = programInfo.isDir() && programInfo.isWritable();
+    folders.Portable =
+        writable && (folders.Shipped == program ||
+                     QFileInfo(joinPath(program, QStringLiteral("Quelvo.ini"))).isFile());
+    if (folders.Portable) {
+        folders.Settings = program;
+        folders.Lists = joinPath(program, QStringLiteral("data"));
+        return folders;
+    }
+    // Not AppConfigLocation: that depends on the executable's name and the organisation set in
+    // the application object, and a renamed binary must still find its settings.
+    const QString appFolder = QStringLiteral("quelvo");
+    folders.Settings = joinPath(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appFolder);
+    folders.Lists =
+        joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), appFolder);
+    return folders;
+}
+
+void UseAppFolders(TAppParams &params, const TAppFolders &folders)
+{
+    const QString shipped = TidyPath(folders.Shipped);
+    params.ShippedDir = shipped;
+    params.ToolsDir = joinPath(shipped, QStringLiteral("tools"));
+    params.ffmpeg = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFmpegExeName();
+    params.ffplay = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFplayExeName();
+    params.ffprobe = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFprobeExeName();
+    params.MediaInfoDll = params.ToolsDir + QStringLiteral("/MediaInfo/") + MediaInfoLibName();
+    params.LangDir = joinPath(shipped, QStringLiteral("lang"));
+    params.DataDir = joinPath(shipped, QStringLiteral("data"));
+    params.StylesDir = joinPath(shipped, QStringLiteral("styles"));
+    params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
+
+    const QString settings = TidyPath(folders.Settings);
+    params.IniName = joinPath(settings, QStringLiteral("Quelvo.ini"));
+    params.ProfilesDir = joinPath(settings, QStringLiteral("profiles"));
+    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
+    params.ListFile_Directories =
+        joinPath(TidyPath(folders.Lists), QStringLiteral("directories.ini"));
 }

@@ -73,26 +73,6 @@ struct TAppParams
 // executable's folder by default). Tools are not resolved here.
 void InitAppParams(TAppParams &params, const QString &programFolder = ProgramFolder());
 
-// Where the program reads what it ships and keeps what it writes.
-struct TAppFolders
-{
-    QString Shipped;      // lang/, data/, styles/, tools/ and the shipped profiles/
-    QString Settings;     // Quelvo.ini and profiles/ (with __Last.ini)
-    QString Lists;        // the list files (the output-folder list)
-    bool Portable = true; // everything the program writes stays beside the executable
-};
-
-// The folders of a program in programFolder. Shipped files come from "../share/quelvo" when that
-// folder exists and the program folder has no "lang" of its own, else from the program folder.
-// The program writes beside itself (portable) when the program folder can be written and either
-// holds a Quelvo.ini or is where the shipped files are (an unpacked copy or the build folder);
-// otherwise into the XDG folders: $XDG_CONFIG_HOME/quelvo for the settings and profiles,
-// $XDG_DATA_HOME/quelvo for the lists.
-TAppFolders ChooseAppFolders(const QString &programFolder);
-
-// Moves the paths set by InitAppParams to the given folders; the tool paths follow ToolsDir.
-void UseAppFolders(TAppParams &params, const TAppFolders &folders);
-
 // Each resolver returns the tool's full path, or the empty text, and stores it into its field:
 // 1. the field's current value (made absolute against the working folder) when it is a file;
 // 2. the default below ToolsDir;
@@ -148,3 +128,23 @@ QString FFmpegNotFoundText(const TAppParams &params, const QString &formatText);
 using TShellOpenHandler = std::function<bool(const QString &target)>;
 void SetShellOpenHandler(TShellOpenHandler handler); // an empty handler restores the default
 bool ShellOpen(const QString &target);               // false when nothing could be opened
+
+// Where the program reads what it ships and keeps what it writes.
+struct TAppFolders
+{
+    QString Shipped;      // lang/, data/, styles/, tools/ and the shipped profiles/
+    QString Settings;     // Quelvo.ini and profiles/ (with __Last.ini)
+    QString Lists;        // the list files (the output-folder list)
+    bool Portable = true; // everything the program writes stays beside the executable
+};
+
+// The folders of a program in programFolder. Shipped files come from "../share/quelvo" when that
+// folder exists and the program folder has no "lang" of its own, else from the program folder.
+// The program writes beside itself (portable) when the program folder can be written and either
+// holds a Quelvo.ini or is where the shipped files are (an unpacked copy or the build folder);
+// otherwise into the XDG folders: $XDG_CONFIG_HOME/quelvo for the settings and profiles,
+// $XDG_DATA_HOME/quelvo for the lists.
+TAppFolders ChooseAppFolders(const QString &programFolder);
+
+// Moves the paths set by InitAppParams to the given folders; the tool paths follow ToolsDir.
+void UseAppFolders(TAppParams &params, const TAppFolders &folders);
