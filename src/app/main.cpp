@@ -1,8 +1,8 @@
-#include "app/ToolsReport.h"
-#include "app/UnattendedRun.h"
 #include "base/AppInfo.h"
 #include "core/AppParams.h"
 #include "core/CommandLine.h"
+#include "app/ToolsReport.h"
+#include "app/UnattendedRun.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
