@@ -2,8 +2,10 @@
 // and the user's profiles folder that starts with the shipped profiles.
 #include "core/AppParams.h"
 #include "core/Profiles.h"
+#include "core/Session.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -165,6 +167,91 @@ TEST(AppFolders, NewProfilesFolderStartsWithTheShippedProfiles)
     // A file in the way of the folder.
     Touch(tmp.path() + QStringLiteral("/blocked"));
     EXPECT_FALSE(CreateProfilesDir(tmp.path() + QStringLiteral("/blocked/profiles"), shipped));
+}
+
+// Sets an environment variable for one scope and restores it after.
+class TEnvGuard
+{
+public:
+    TEnvGuard(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~TEnvGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    TEnvGuard(const TEnvGuard &) = delete;
+    TEnvGuard &operator=(const TEnvGuard &) = delete;
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QStringList FilesBelow(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// A whole session, start to close, of a program laid out as installed: what it writes lands in
+// the XDG folders, or in the folder QUELVO_SETTINGS_DIR names; never below the prefix.
+TEST(AppFolders, SessionOfAnInstalledProgramWritesIntoTheUsersFolders)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString prefix = tmp.path() + QStringLiteral("/prefix");
+    QDir().mkpath(prefix + QStringLiteral("/bin"));
+    const QString shipped = prefix + QStringLiteral("/share/quelvo");
+    QDir().mkpath(shipped + QStringLiteral("/lang"));
+    Touch(shipped + QStringLiteral("/profiles/MP3 V2.ini"));
+    const QStringList prefixBefore = FilesBelow(prefix);
+
+    const QString home = tmp.path() + QStringLiteral("/home");
+    const TEnvGuard config("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
+    const TEnvGuard data("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+    const TEnvGuard settingsDir(SettingsDirVariable, QByteArray());
+
+    TSessionOptions options;
+    options.ProgramDir = prefix + QStringLiteral("/bin");
+    {
+        TSession session;
+        session.Start({}, options);
+        EXPECT_EQ(session.Params().LangDir, shipped + QStringLiteral("/lang"));
+        session.Params().ArrListOutputDirectories.push_back({true, QStringLiteral("/music")});
+        EXPECT_TRUE(session.Close());
+    }
+    EXPECT_EQ(
+        FilesBelow(home),
+        QStringList({".config/quelvo/Quelvo.ini", ".config/quelvo/profiles/MP3 V2.ini",
+                     ".config/quelvo/profiles/__Last.ini", ".local/share/quelvo/directories.ini"}));
+    EXPECT_EQ(FilesBelow(prefix), prefixBefore);
+
+    // The override takes all three; the shipped files are still read from share/quelvo.
+    const QString own = tmp.path() + QStringLiteral("/own");
+    options.SettingsDir = own;
+    {
+        TSession session;
+        session.Start({}, options);
+        EXPECT_EQ(session.Params().LangDir, shipped + QStringLiteral("/lang"));
+        EXPECT_TRUE(session.Close());
+    }
+    EXPECT_EQ(FilesBelow(own), QStringList({"Quelvo.ini", "directories.ini", "profiles/MP3 V2.ini",
+                                            "profiles/__Last.ini"}));
+    EXPECT_EQ(FilesBelow(prefix), prefixBefore);
 }
 
 } // namespace
