@@ -172,11 +172,19 @@ protected:
         } else {
             SetTreeWritable(Prefix(), false);
         }
-        // The whole point: the program's user cannot write where it is installed.
-        const TRun probe = Launch(QStringLiteral("/bin/sh"),
-                                  {QStringLiteral("-c"), QStringLiteral("test -w \"$1\""),
-                                   QStringLiteral("sh"), Prefix() + QStringLiteral("/bin")});
-        if (probe.Exit == 0) {
+        // The program's user must reach the installed program but not write beside it (a
+        // temporary folder below a private one would hide it from "nobody").
+        const TRun probe = Launch(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("test -x \"$1/quelvo\" || exit 3; test -w \"$1\" && exit 0; exit 1"),
+             QStringLiteral("sh"), Prefix() + QStringLiteral("/bin")});
+        if (probe.Exit == 3) {
+            skipReason = QStringLiteral("the program's user cannot reach the temporary folder ") +
+                         s_root->path();
+            return false;
+        }
+        if (probe.Exit != 1) {
             skipReason = QStringLiteral("the program's user could still write the prefix");
             return false;
         }
