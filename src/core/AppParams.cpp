@@ -198,10 +198,8 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.StylesDir = prefix + QStringLiteral("/styles");
     params.DirListFile = prefix + QStringLiteral("/directories.txt");
     params.LastDir = dir;
-    params.IniName = prefix + QStringLiteral("/Quelvo.ini");
     params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
-    params.ProfilesDir = prefix + QStringLiteral("/profiles");
-    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
+    SetSettingsFolder(params, dir);
     params.ColorProgressDark = RgbToColor(45, 63, 104);
     params.ColorProgressLight = RgbToColor(0, 0, 255);
     params.ColorOK = RgbToColor(31, 108, 224);
@@ -219,10 +217,18 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.AACTagsToWrite = attwAPE;
     params.SplitChapters = true;
     params.MonospaceFont = TFontParams{};
-    params.ListFile_Directories = params.DataDir + QStringLiteral("/directories.ini");
+    params.ListFile_Directories = params.DataDir + u'/' + DirectoriesListFileName;
     params.ArrListOutputDirectories.clear();
     params.KeepFileDates = false;
     params.FirstRun = true;
+}
+
+void SetSettingsFolder(TAppParams &params, const QString &folder)
+{
+    const QString prefix = folder == u"/" ? QString() : folder;
+    params.IniName = prefix + u'/' + SettingsFileName;
+    params.ProfilesDir = prefix + u'/' + ProfilesFolderName;
+    params.LastProfileFile = params.ProfilesDir + u'/' + LastProfileFileName;
 }
 
 // --- Tools ----------------------------------------------------------------------------------
@@ -398,9 +404,8 @@ TAppFolders ChooseAppFolders(const QString &programFolder)
         folders.Shipped = share;
     const QFileInfo programInfo(program);
     const bool writable = programInfo.isDir() && programInfo.isWritable();
-    folders.Portable =
-        writable && (folders.Shipped == program ||
-                     QFileInfo(joinPath(program, QStringLiteral("Quelvo.ini"))).isFile());
+    folders.Portable = writable && (folders.Shipped == program ||
+                                    QFileInfo(joinPath(program, SettingsFileName)).isFile());
     if (folders.Portable) {
         folders.Settings = program;
         folders.Lists = joinPath(program, QStringLiteral("data"));
@@ -430,10 +435,6 @@ void UseAppFolders(TAppParams &params, const TAppFolders &folders)
     params.StylesDir = joinPath(shipped, QStringLiteral("styles"));
     params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
 
-    const QString settings = TidyPath(folders.Settings);
-    params.IniName = joinPath(settings, QStringLiteral("Quelvo.ini"));
-    params.ProfilesDir = joinPath(settings, QStringLiteral("profiles"));
-    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
-    params.ListFile_Directories =
-        joinPath(TidyPath(folders.Lists), QStringLiteral("directories.ini"));
+    SetSettingsFolder(params, TidyPath(folders.Settings));
+    params.ListFile_Directories = joinPath(TidyPath(folders.Lists), DirectoriesListFileName);
 }

@@ -2,6 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/IniFile.h"
+#include "core/AppParams.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,7 +332,7 @@ bool CreateProfilesDir(const QString &profilesDir, const QString &shippedProfile
     const QDir target(profilesDir);
     const QStringList names = shipped.entryList({QStringLiteral("*.ini")}, QDir::Files);
     for (const QString &name : names) {
-        if (name.compare(QStringLiteral("__Last.ini"), Qt::CaseInsensitive) == 0)
+        if (name.compare(LastProfileFileName, Qt::CaseInsensitive) == 0)
             continue;
         // A profile that cannot be copied is missing from the list; the others still are there.
         QFile::copy(shipped.filePath(name), target.filePath(name));

@@ -21,10 +21,8 @@ void TSession::UseSettingsDir(const QString &dir)
     if (dir.isEmpty())
         return;
     const QString folder = TidyPath(QFileInfo(dir).absoluteFilePath());
-    m_params.IniName = folder + QStringLiteral("/Quelvo.ini");
-    m_params.ProfilesDir = folder + QStringLiteral("/profiles");
-    m_params.LastProfileFile = m_params.ProfilesDir + QStringLiteral("/__Last.ini");
-    m_params.ListFile_Directories = folder + QStringLiteral("/directories.ini");
+    SetSettingsFolder(m_params, folder);
+    m_params.ListFile_Directories = folder + u'/' + DirectoriesListFileName;
 }
 
 void TSession::ResolveTools()
@@ -46,7 +44,7 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
     LoadListFiles(m_params);
 
     PrepareControls(m_controls, m_strings.Main.Auto);
-    if (!CreateProfilesDir(m_params.ProfilesDir, m_params.ShippedDir + QStringLiteral("/profiles")))
+    if (!CreateProfilesDir(m_params.ProfilesDir, m_params.ShippedDir + u'/' + ProfilesFolderName))
         qCWarning(lcSession) << "cannot create the profiles folder" << m_params.ProfilesDir;
     LoadLastSessionProfile(m_params.LastProfileFile, m_controls.Encoder, m_strings.Main.Auto);
     LoadSettingsFromIni(m_params.IniName, m_params, m_controls, m_window, m_strings,
