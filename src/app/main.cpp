@@ -25,6 +25,7 @@ int main(int argc, char *argv[])
     if (args == QStringList{QStringLiteral("--tools")}) {
         TAppParams params;
         InitAppParams(params);
+        UseAppFolders(params, ChooseAppFolders(params.ProgramDir));
         ResolveToolPaths(params);
         out << ToolsReportText(params);
         return ToolsReportExitCode(params);

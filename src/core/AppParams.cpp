@@ -182,6 +182,7 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params = TAppParams{};
     const QString dir = TidyPath(programFolder);
     params.ProgramDir = dir;
+    params.ShippedDir = dir;
     // A program directly in the root must not give "//tools".
     const QString prefix = dir == u"/" ? QString() : dir;
     params.DeleteIncomplete = false;
@@ -216,7 +217,7 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.AACTagsToWrite = attwAPE;
     params.SplitChapters = true;
     params.MonospaceFont = TFontParams{};
-    params.ListFile_Directories = params.DataDir + QStringLiteral("/directories.ini");
+    params.ListFile_Directories = params.DataDir + u'/' + DirectoriesListFileName;
     params.ArrListOutputDirectories.clear();
     params.KeepFileDates = false;
     params.FirstRun = true;
@@ -385,4 +386,55 @@ bool ShellOpen(const QString &target)
     if (!handler || target.isEmpty())
         return false;
     return handler(target);
+}
+
+// --- Folders of a portable or installed program ----------------------------------------------
+
+#ifndef QUELVO_SHARE_FROM_BIN
+#define QUELVO_SHARE_FROM_BIN "../share/quelvo"
+#endif
+
+TAppFolders ChooseAppFolders(const QString &programFolder)
+{
+    const QString program = TidyPath(programFolder);
+    const QString share = QDir::cleanPath(joinPath(program, QStringLiteral(QUELVO_SHARE_FROM_BIN)));
+    TAppFolders folders;
+    folders.Shipped = program;
+    if (!FolderExists(joinPath(program, QStringLiteral("lang"))) && FolderExists(share))
+        folders.Shipped = share;
+    const QFileInfo programInfo(program);
+    const bool writable = programInfo.isDir() && programInfo.isWritable();
+    folders.Portable = writable && (folders.Shipped == program ||
+                                    QFileInfo(joinPath(program, SettingsFileName)).isFile());
+    if (folders.Portable) {
+        folders.Settings = program;
+        folders.Lists = joinPath(program, QStringLiteral("data"));
+        return folders;
+    }
+    // Not AppConfigLocation: that depends on the executable's name and the organisation set in
+    // the application object, and a renamed binary must still find its settings.
+    const QString appFolder = QStringLiteral("quelvo");
+    folders.Settings = joinPath(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), appFolder);
+    folders.Lists =
+        joinPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation), appFolder);
+    return folders;
+}
+
+void UseAppFolders(TAppParams &params, const TAppFolders &folders)
+{
+    const QString shipped = TidyPath(folders.Shipped);
+    params.ShippedDir = shipped;
+    params.ToolsDir = joinPath(shipped, QStringLiteral("tools"));
+    params.ffmpeg = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFmpegExeName();
+    params.ffplay = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFplayExeName();
+    params.ffprobe = params.ToolsDir + QStringLiteral("/FFmpeg/") + FFprobeExeName();
+    params.MediaInfoDll = params.ToolsDir + QStringLiteral("/MediaInfo/") + MediaInfoLibName();
+    params.LangDir = joinPath(shipped, QStringLiteral("lang"));
+    params.DataDir = joinPath(shipped, QStringLiteral("data"));
+    params.StylesDir = joinPath(shipped, QStringLiteral("styles"));
+    params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
+
+    SetSettingsFolder(params, TidyPath(folders.Settings));
+    params.ListFile_Directories = joinPath(TidyPath(folders.Lists), DirectoriesListFileName);
 }

@@ -58,9 +58,11 @@ struct TAppParams
     TListFileRecs ArrListOutputDirectories;
     bool KeepFileDates = false;
 
-    // Not saved anywhere: the folder the defaults above were built from, and whether this start
-    // found no earlier settings (set by CheckIniFile).
+    // Not saved anywhere: the folder the defaults above were built from, the folder holding the
+    // shipped lang/, data/, styles/ and profiles/ (the program folder, or ../share/quelvo of an
+    // installed program), and whether this start found no earlier settings (set by CheckIniFile).
     QString ProgramDir;
+    QString ShippedDir;
     bool FirstRun = true;
 };
 
@@ -73,6 +75,8 @@ void InitAppParams(TAppParams &params, const QString &programFolder = ProgramFol
 inline const QString SettingsFileName = QStringLiteral("Quelvo.ini");
 inline const QString ProfilesFolderName = QStringLiteral("profiles");
 inline const QString LastProfileFileName = QStringLiteral("__Last.ini"); // inside the profiles
+// The output-folder list, in the folder of the list files.
+inline const QString DirectoriesListFileName = QStringLiteral("directories.ini");
 
 // Points IniName, ProfilesDir and LastProfileFile into folder ("/" or a path without a trailing
 // "/").
@@ -133,3 +137,23 @@ QString FFmpegNotFoundText(const TAppParams &params, const QString &formatText);
 using TShellOpenHandler = std::function<bool(const QString &target)>;
 void SetShellOpenHandler(TShellOpenHandler handler); // an empty handler restores the default
 bool ShellOpen(const QString &target);               // false when nothing could be opened
+
+// Where the program reads what it ships and keeps what it writes.
+struct TAppFolders
+{
+    QString Shipped;      // lang/, data/, styles/, tools/ and the shipped profiles/
+    QString Settings;     // Quelvo.ini and profiles/ (with __Last.ini)
+    QString Lists;        // the list files (the output-folder list)
+    bool Portable = true; // everything the program writes stays beside the executable
+};
+
+// The folders of a program in programFolder. Shipped files come from "../share/quelvo" when that
+// folder exists and the program folder has no "lang" of its own, else from the program folder.
+// The program writes beside itself (portable) when the program folder can be written and either
+// holds a Quelvo.ini or is where the shipped files are (an unpacked copy or the build folder);
+// otherwise into the XDG folders: $XDG_CONFIG_HOME/quelvo for the settings and profiles,
+// $XDG_DATA_HOME/quelvo for the lists.
+TAppFolders ChooseAppFolders(const QString &programFolder);
+
+// Moves the paths set by InitAppParams to the given folders; the tool paths follow ToolsDir.
+void UseAppFolders(TAppParams &params, const TAppFolders &folders);

@@ -134,7 +134,8 @@ void LoadListFiles(TAppParams &params)
 
 bool SaveListFiles(TAppParams &params)
 {
-    if (!QDir().mkpath(params.DataDir))
+    // The list may live apart from the shipped data (an installed program).
+    if (!QDir().mkpath(QFileInfo(params.ListFile_Directories).absolutePath()))
         return false;
     RemoveDuplicateItems(params.ArrListOutputDirectories, true);
     const QString comment = QStringLiteral("\r\n;List of directories\r\n;");

@@ -2,8 +2,10 @@
 
 #include "base/AppInfo.h"
 #include "base/IniFile.h"
+#include "core/AppParams.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -315,6 +317,30 @@ int ProfileItemOfFile(const TProfileList &list, const QString &fileName)
             return int(i) + 2;
     }
     return 0;
+}
+
+bool CreateProfilesDir(const QString &profilesDir, const QString &shippedProfilesDir)
+{
+    if (QFileInfo(profilesDir).isDir())
+        return true;
+    if (!QDir().mkpath(profilesDir))
+        return false;
+    const QDir shipped(shippedProfilesDir);
+    if (shippedProfilesDir.isEmpty() || !shipped.exists() ||
+        shipped.canonicalPath() == QFileInfo(profilesDir).canonicalFilePath())
+        return true;
+    const QDir target(profilesDir);
+    const QStringList names = shipped.entryList({QStringLiteral("*.ini")}, QDir::Files);
+    for (const QString &name : names) {
+        if (name.compare(LastProfileFileName, Qt::CaseInsensitive) == 0)
+            continue;
+        // A profile that cannot be copied is missing from the list; the others still are there.
+        QFile::copy(shipped.filePath(name), target.filePath(name));
+        QFile(target.filePath(name))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    return true;
 }
 
 bool IsInProfilesDir(const QString &fileName, const QString &profilesDir)

@@ -74,6 +74,12 @@ TProfileSelection ProfileForItem(const TProfileList &list, int item, const QStri
 // After saving into a profiles folder: the item of the saved file (entry index + 2), or 0.
 int ProfileItemOfFile(const TProfileList &list, const QString &fileName);
 
+// Creates the profiles folder when it is missing and, when the shipped profiles lie elsewhere
+// (an installed program), fills the new folder with copies of them, so the user starts with the
+// shipped choices and may change or delete them. An existing folder is left alone. False when
+// the folder cannot be created.
+bool CreateProfilesDir(const QString &profilesDir, const QString &shippedProfilesDir);
+
 // Whether a saved profile lies in the profiles folder (letter case ignored), so the list must be
 // rebuilt.
 bool IsInProfilesDir(const QString &fileName, const QString &profilesDir);

@@ -14,12 +14,15 @@ TSession::TSession(QObject *parent) : QObject(parent) {}
 
 TSession::~TSession() = default;
 
-// Quelvo.ini and the profiles move to the named folder; the shipped folders stay where they are.
+// Quelvo.ini, the profiles and the list files move to the named folder; the shipped folders stay
+// where they are.
 void TSession::UseSettingsDir(const QString &dir)
 {
     if (dir.isEmpty())
         return;
-    SetSettingsFolder(m_params, TidyPath(QFileInfo(dir).absoluteFilePath()));
+    const QString folder = TidyPath(QFileInfo(dir).absoluteFilePath());
+    SetSettingsFolder(m_params, folder);
+    m_params.ListFile_Directories = folder + u'/' + DirectoriesListFileName;
 }
 
 void TSession::ResolveTools()
@@ -29,7 +32,9 @@ void TSession::ResolveTools()
 
 void TSession::Start(const QStringList &arguments, const TSessionOptions &options)
 {
-    InitAppParams(m_params, options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir);
+    const QString programDir = options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir;
+    InitAppParams(m_params, programDir);
+    UseAppFolders(m_params, ChooseAppFolders(programDir));
     UseSettingsDir(options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
                                                  : options.SettingsDir);
     ResolveTools();
@@ -39,7 +44,7 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
     LoadListFiles(m_params);
 
     PrepareControls(m_controls, m_strings.Main.Auto);
-    if (!QFileInfo(m_params.ProfilesDir).isDir() && !QDir().mkpath(m_params.ProfilesDir))
+    if (!CreateProfilesDir(m_params.ProfilesDir, m_params.ShippedDir + u'/' + ProfilesFolderName))
         qCWarning(lcSession) << "cannot create the profiles folder" << m_params.ProfilesDir;
     LoadLastSessionProfile(m_params.LastProfileFile, m_controls.Encoder, m_strings.Main.Auto);
     LoadSettingsFromIni(m_params.IniName, m_params, m_controls, m_window, m_strings,
