@@ -346,6 +346,21 @@ void TAppStrings::SetEN()
     Main.chKeepDates = T("Keep the dates of the original files");
     Main.KeepDates =
         T("Keeps the creation, last write and the last access time of the original files");
+    Main.actHelp = T("Help");
+    Main.actGoToDonation = T("DONATION");
+    Main.actGoToFacebook = T("Facebook");
+    Main.actGoToTwitter = T("Twitter");
+    Main.actShowHideMainWindow = T("Show/hide main window");
+    Main.dlgOpen_Filter2 = T("Media files");
+    Main.dlgOpen_AllFiles = T("All files");
+    Main.AddingFiles = T("Adding files... (Esc stops)");
+    Main.Warning = T("Warning");
+    Main.DirectoryNotExists = T("Directory \"%s\" does not exist!");
+    Main.CannotReadFileList = T("Cannot read the file list \"%s\".");
+    Main.CannotWriteFileList = T("Cannot write the file list \"%s\".");
+    Main.ColumnHeaders = T("Column headers");
+    Main.ListFooter = T("Totals of the checked files");
+    Main.SettingsPanel = T("Settings");
 
     // Error log window
     Errors.Caption = T("Errors");

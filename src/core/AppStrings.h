@@ -187,7 +187,22 @@
     X(mnuColumns)                                                                                  \
     X(actCheckUpdate)                                                                              \
     X(chKeepDates)                                                                                 \
-    X(KeepDates)
+    X(KeepDates)                                                                                   \
+    X(actHelp)                                                                                     \
+    X(actGoToDonation)                                                                             \
+    X(actGoToFacebook)                                                                             \
+    X(actGoToTwitter)                                                                              \
+    X(actShowHideMainWindow)                                                                       \
+    X(dlgOpen_Filter2)                                                                             \
+    X(dlgOpen_AllFiles)                                                                            \
+    X(AddingFiles)                                                                                 \
+    X(Warning)                                                                                     \
+    X(DirectoryNotExists)                                                                          \
+    X(CannotReadFileList)                                                                          \
+    X(CannotWriteFileList)                                                                         \
+    X(ColumnHeaders)                                                                               \
+    X(ListFooter)                                                                                  \
+    X(SettingsPanel)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption) X(actClose) X(actSaveLog) X(actClearLog) X(dlgSaveLogFilter)

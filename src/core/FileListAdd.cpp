@@ -1,11 +1,11 @@
 #include "core/FileListAdd.h"
 
 #include "base/Utils.h"
+#include "core/TagWriting.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
-#include "core/TagWriting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -287,6 +287,11 @@ bool TFileList::IsFlashVideoExt(const QString &fileName)
 bool TFileList::IsMediaFileExt(const QString &fileName)
 {
     return ExtInList(fileName, MediaFileExts());
+}
+
+const QStringList &AcceptedExtensions(bool acceptAllMediaFiles)
+{
+    return acceptAllMediaFiles ? MediaFileExts() : FlashVideoExts();
 }
 
 bool TFileList::IsAcceptedFile(const QString &fileName) const

@@ -62,7 +62,9 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
 bool TSession::Close()
 {
     bool ok = true;
-    if (!SaveSettingsToIni(m_params.IniName, m_params, m_controls, m_window)) {
+    // After an unattended run that closes by itself, the settings stay as the user left them.
+    if (!m_params.RunParams.bAutoClose &&
+        !SaveSettingsToIni(m_params.IniName, m_params, m_controls, m_window)) {
         qCWarning(lcSession) << "cannot write" << m_params.IniName;
         ok = false;
     }
