@@ -115,8 +115,20 @@ void TFileGridFooter::paintEvent(QPaintEvent *)
         const QString text = m_list.FooterText(column);
         if (text.isEmpty() || header->isSectionHidden(column))
             continue;
-        const QRect cell(offset + header->sectionViewportPosition(column) + 4, 1,
-                         header->sectionSize(column) - 8, height() - 1);
+        int left = header->sectionViewportPosition(column);
+        const int right = left + header->sectionSize(column);
+        // A total wider than its column borrows room from the empty footer cells on its left.
+        const int needed = painter.fontMetrics().horizontalAdvance(text) + 8;
+        for (int visual = header->visualIndex(column) - 1;
+             visual >= 0 && right - left < needed && column != colActive; --visual) {
+            const int neighbour = header->logicalIndex(visual);
+            if (header->isSectionHidden(neighbour))
+                continue;
+            if (!m_list.FooterText(neighbour).isEmpty())
+                break;
+            left = std::max(header->sectionViewportPosition(neighbour), right - needed);
+        }
+        const QRect cell(offset + left + 4, 1, right - left - 8, height() - 1);
         painter.drawText(
             cell, int(FooterAlignment(column)),
             painter.fontMetrics().elidedText(text, Qt::ElideRight, std::max(cell.width(), 0)));

@@ -602,7 +602,17 @@ void TFormMain::ConnectActions()
                     [this, column](bool visible) { SetColumnVisible(column, visible); });
     }
 
-    connect(&list, &TFileList::ListChanged, this, &TFormMain::InitControls);
+    // While an adding runs the list changes once per file; the actions follow once per turn of
+    // the event loop instead.
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TFormMain::InitControls);
+    connect(&list, &TFileList::ListChanged, this, [this] {
+        if (m_adding)
+            m_refreshTimer.start();
+        else
+            InitControls();
+    });
     connect(&list, &QAbstractItemModel::modelReset, this, &TFormMain::InitControls);
     QTableView *view = m_grid->View();
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,

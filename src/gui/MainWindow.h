@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <array>
 #include <functional>
@@ -156,6 +157,7 @@ private:
     std::array<QAction *, NgColumnCount> m_colActions{};
     QSet<QAction *> m_notYetAvailable; // their windows come later: always disabled
 
+    QTimer m_refreshTimer;
     QString m_initialDir;
     bool m_stayOnTop = false;
     bool m_adding = false;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QSystemTrayIcon>
 
 using namespace GuiTest;
 
@@ -272,7 +273,7 @@ TEST(MainWindow, CloseWritesTheWindowKeys)
     EXPECT_EQ(again.Window->pos(), QPoint(50, 60));
 }
 
-TEST(MainWindow, EscStopsAnAddingAndClosesOnlyWhenTheSettingAllowsIt)
+TEST(MainWindow, EscClosesOnlyWhenTheSettingAllowsIt)
 {
     TWindowEnv env;
     TRunningWindow w(env, {});
@@ -283,6 +284,38 @@ TEST(MainWindow, EscStopsAnAddingAndClosesOnlyWhenTheSettingAllowsIt)
     ASSERT_TRUE(esc->isEnabled());
     esc->trigger();
     EXPECT_FALSE(w.Window->isVisible());
+}
+
+TEST(MainWindow, EscOrClosingStopsAnAdding)
+{
+    TWindowEnv env;
+    QTemporaryDir dir;
+    for (int i = 0; i < 6; ++i)
+        env.FilesToOpen << Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(),
+                                            QStringLiteral("f%1.flv").arg(i));
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closing" : "Esc");
+        TRunningWindow w(env, {});
+        // The first row is in: the user stops the rest.
+        QObject::connect(&w.List(), &QAbstractItemModel::rowsInserted, w.Window.get(), [&] {
+            if (w.List().rowCount() != 1)
+                return;
+            if (byClosing)
+                w.Window->close();
+            else
+                w.Action("actEsc")->trigger();
+        });
+        w.Action("actAddFiles")->trigger();
+        EXPECT_FALSE(w.Window->IsAdding());
+        EXPECT_EQ(w.List().rowCount(), 1);
+        if (byClosing) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->isVisible(); }, 10000));
+            EXPECT_TRUE(QFileInfo::exists(env.IniPath()));
+        } else {
+            EXPECT_TRUE(w.Window->isVisible());
+            EXPECT_TRUE(w.Action("actAddFiles")->isEnabled());
+        }
+    }
 }
 
 TEST(MainWindow, ActionsShortcutsAndMenus)
@@ -337,6 +370,28 @@ TEST(MainWindow, ActionsShortcutsAndMenus)
     w.Action("actGoToHomePage")->trigger();
     ASSERT_EQ(env.OpenedUrls.size(), 1);
     EXPECT_EQ(env.OpenedUrls[0].scheme(), QStringLiteral("https"));
+}
+
+TEST(MainWindow, StayOnTopAndMinimizeWithoutATray)
+{
+    TWindowEnv env;
+    TRunningWindow w(env, {});
+    QAction *onTop = w.Action("actStayOnTop");
+    ASSERT_TRUE(onTop->isVisible()); // offscreen places windows
+    onTop->trigger();
+    EXPECT_TRUE(w.Window->StaysOnTop());
+    EXPECT_TRUE(onTop->isChecked());
+    EXPECT_TRUE(w.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(w.Window->isVisible());
+    onTop->trigger();
+    EXPECT_FALSE(onTop->isChecked());
+    EXPECT_FALSE(w.Window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // The offscreen desktop has no tray: the window is minimised instead of hidden.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    w.Action("actMinimizeToTray")->trigger();
+    EXPECT_TRUE(w.Window->isMinimized());
+    EXPECT_TRUE(w.Window->isVisible());
 }
 
 TEST(MainWindow, GermanSessionShowsNoEnglishText)
