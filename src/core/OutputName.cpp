@@ -1,5 +1,7 @@
 #include "core/OutputName.h"
 
+#include "core/AppStrings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -152,7 +154,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
         if (!QFileInfo(run.OutDir).isDir())
             QDir().mkpath(run.OutDir);
         if (!QFileInfo(run.OutDir).isDir() && run.Silent < 2) {
-            sErr = QString(texts.CantCreateDirectory).replace(QStringLiteral("%s"), run.OutDir);
+            sErr = FormatMsg(texts.CantCreateDirectory, run.OutDir);
             if (requestClose)
                 *requestClose = true;
             return {};
