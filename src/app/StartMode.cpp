@@ -8,6 +8,8 @@ bool AsksForNoWindows(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
         const QString a = argument.trimmed();
+        if (a == QLatin1String("--"))
+            break;
         if (a.compare(QLatin1String("-SILENT=2"), Qt::CaseInsensitive) == 0 ||
             a.compare(QLatin1String("-SILENT=NOERRORS"), Qt::CaseInsensitive) == 0)
             return true;

@@ -298,6 +298,15 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     ApplyLanguage();
     ApplyWindowState();
     InitControls();
+    // Arguments that had no effect are told once the window is up, in one message.
+    QStringList problems;
+    for (const TArgumentWarning &warning : m_session.ArgumentWarnings())
+        problems << ArgumentWarningText(warning, m_session.Strings().CommandLine);
+    if (!problems.isEmpty())
+        QTimer::singleShot(0, this, [this, problems] {
+            m_hooks.Warning(this, m_session.Strings().Main.Warning,
+                            problems.join(QLatin1Char('\n')));
+        });
 }
 
 QAction *TFormMain::NewAction(const char *name, const QKeySequence &keys)
@@ -412,6 +421,7 @@ void TFormMain::CreateCentralWidgets()
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setSizes({1024 - 382, 382});
     setCentralWidget(m_splitter);
+    setTabOrder(m_grid->View(), m_settingsPanel);
 }
 
 QMenu *TFormMain::NewColumnsMenu(QWidget *parent)

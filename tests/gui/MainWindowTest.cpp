@@ -98,6 +98,19 @@ TEST(MainWindow, CommandLineFilesFillTheListAndTheFooterCountsTheCheckedOnes)
     EXPECT_LT(unchecked.lightness(), checked.lightness());
     EXPECT_TRUE(w.Action("actCheckAll")->isEnabled());
     EXPECT_TRUE(w.Action("actRemoveChecked")->isEnabled());
+    EXPECT_TRUE(env.Warnings.isEmpty());
+}
+
+TEST(MainWindow, ArgumentsWithoutEffectAreToldInOneWarning)
+{
+    TWindowEnv env;
+    TRunningWindow w(env, {QStringLiteral("-NOSUCHSWITCH"), QStringLiteral("/no/such/file.flv"),
+                           Fixtures::FlvMp3()});
+    EXPECT_EQ(w.List().rowCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !env.Warnings.isEmpty(); }, 5000));
+    ASSERT_EQ(env.Warnings.size(), 1);
+    EXPECT_TRUE(env.Warnings[0].contains(QStringLiteral("-NOSUCHSWITCH")));
+    EXPECT_TRUE(env.Warnings[0].contains(QStringLiteral("/no/such/file.flv")));
 }
 
 TEST(MainWindow, RemoveCheckedKeepsTheUncheckedRowsNumberedFromOne)
