@@ -1,6 +1,6 @@
 #include "core/AppParams.h"
-#include "base/AppInfo.h"
 #include "app/ToolsReport.h"
+#include "base/AppInfo.h"
 
 #include "AppTestUtil.h"
 
@@ -460,7 +460,11 @@ RunResult runQuelvo(const QStringList &args,
                     const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
-    p.setProcessEnvironment(env);
+    // Without a display the program never opens its window, whatever the test machine offers.
+    QProcessEnvironment headless = env;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        headless.remove(QLatin1String(name));
+    p.setProcessEnvironment(headless);
     p.start(QString::fromUtf8(QUELVO_TEST_BINARY), args);
     RunResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
@@ -513,6 +517,6 @@ TEST(QuelvoProgram, VersionAndOtherArguments)
         const RunResult other = runQuelvo(args);
         EXPECT_EQ(other.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(other.out.isEmpty());
-        EXPECT_TRUE(other.err.contains("not built yet"));
+        EXPECT_TRUE(other.err.contains("no display"));
     }
 }
