@@ -2,6 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Log.h"
+#include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/ControlRules.h"
 #include "core/FileListAdd.h"
@@ -258,6 +259,15 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     if (!m_hooks.OpenUrl)
         m_hooks.OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
 
+    // Whatever the core opens with the desktop (documents, folders, web pages) goes the same way.
+    SetShellOpenHandler([this](const QString &target) {
+        const QUrl url = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target) : QUrl(target);
+        if (!url.isValid())
+            return false;
+        m_hooks.OpenUrl(url);
+        return true;
+    });
+
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(AppInfo::FullName());
     if (QApplication::windowIcon().isNull())
@@ -289,6 +299,7 @@ TFormMain::~TFormMain()
 {
     // The list outlives the window; its icon cache must not keep our image list.
     m_session.FileList().SetFileIcons(nullptr);
+    SetShellOpenHandler({});
 }
 
 void TFormMain::Start(const QStringList &arguments, const TSessionOptions &options)
@@ -730,7 +741,8 @@ void TFormMain::ApplyWindowState()
 {
     const TWindowState &w = m_session.WindowState();
     resize(w.Width, w.Height);
-    if (PlatformPlacesWindows())
+    // On the first run the window manager chooses the place.
+    if (PlatformPlacesWindows() && !m_session.Params().FirstRun)
         move(w.Left, w.Top);
     if (w.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
