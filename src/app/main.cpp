@@ -1,18 +1,59 @@
+#include "app/StartMode.h"
 #include "app/ToolsReport.h"
 #include "app/UnattendedRun.h"
 #include "base/AppInfo.h"
 #include "core/AppParams.h"
 #include "core/CommandLine.h"
+#include "core/Session.h"
+#include "gui/MainWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QScreen>
 #include <QTextStream>
+
+namespace {
+
+// The arguments as the program got them, read before any application object exists.
+QStringList ArgumentsOf(int argc, char *argv[])
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    return args;
+}
+
+int RunWindow(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AppInfo::Name());
+    QApplication::setApplicationDisplayName(AppInfo::Name());
+    TSession session;
+    TSessionOptions options;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        options.Screen = screen->size();
+    TFormMain window(session);
+    window.Start(QCoreApplication::arguments().mid(1), options);
+    window.show();
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    QTextStream out(stdout);
+    const QStringList args = ArgumentsOf(argc, argv);
+    const TStartMode mode =
+        ChooseStartMode(args, HasDisplay(), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
+    const bool information = args == QStringList{QStringLiteral("--version")} ||
+                             args == QStringList{QStringLiteral("--help")} ||
+                             args == QStringList{QStringLiteral("-h")} ||
+                             args == QStringList{QStringLiteral("--tools")};
+    if (mode == TStartMode::Window && !information)
+        return RunWindow(argc, argv);
 
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
     if (args == QStringList{QStringLiteral("--version")}) {
         out << AppInfo::FullName() << "\n";
         return 0;
@@ -30,12 +71,12 @@ int main(int argc, char *argv[])
         out << ToolsReportText(params);
         return ToolsReportExitCode(params);
     }
-    // Converting and closing by itself needs no window at all.
-    if (IsUnattendedCommandLine(args))
-        return RunUnattended(args);
+    if (mode == TStartMode::Terminal)
+        return RunUnattended(QCoreApplication::arguments().mid(1));
 
     QTextStream(stderr) << AppInfo::Name()
-                        << ": the main window is not built yet; only --help, --version, --tools "
-                           "and unattended runs (-AUTOCONVERT -AUTOCLOSE) work.\n";
+                        << ": no display to open the main window on (neither DISPLAY nor "
+                           "WAYLAND_DISPLAY is set). Unattended runs work without one: "
+                           "-AUTOCONVERT -AUTOCLOSE.\n";
     return 2;
 }

@@ -53,6 +53,14 @@ inline QString DonationPage()
 {
     return QStringLiteral("https://quelvo.example.org/donate/");
 }
+inline QString FacebookPage()
+{
+    return QStringLiteral("https://quelvo.example.org/social/facebook/");
+}
+inline QString TwitterPage()
+{
+    return QStringLiteral("https://quelvo.example.org/social/twitter/");
+}
 inline QString UpdateInfoUrl()
 {
     return QStringLiteral("https://quelvo.example.org/version.ini");

@@ -356,6 +356,21 @@ void TAppStrings::SetEN()
     Main.TagErrorUnsupported = T("this file format cannot hold the chosen kind of tags.");
     Main.TagErrorReadOnly = T("the file is read-only.");
     Main.TagErrorWriteFailed = T("saving the tags failed.");
+    Main.actHelp = T("Help");
+    Main.actGoToDonation = T("DONATION");
+    Main.actGoToFacebook = T("Facebook");
+    Main.actGoToTwitter = T("Twitter");
+    Main.actShowHideMainWindow = T("Show/hide main window");
+    Main.dlgOpen_Filter2 = T("Media files");
+    Main.dlgOpen_AllFiles = T("All files");
+    Main.AddingFiles = T("Adding files... (Esc stops)");
+    Main.Warning = T("Warning");
+    Main.DirectoryNotExists = T("Directory \"%s\" does not exist!");
+    Main.CannotReadFileList = T("Cannot read the file list \"%s\".");
+    Main.CannotWriteFileList = T("Cannot write the file list \"%s\".");
+    Main.ColumnHeaders = T("Column headers");
+    Main.ListFooter = T("Totals of the checked files");
+    Main.SettingsPanel = T("Settings");
 
     // Error log window
     Errors.Caption = T("Errors");

@@ -192,7 +192,22 @@
     X(TagErrorFileMissing)                                                                         \
     X(TagErrorUnsupported)                                                                         \
     X(TagErrorReadOnly)                                                                            \
-    X(TagErrorWriteFailed)
+    X(TagErrorWriteFailed)                                                                          \
+    X(actHelp)                                                                                     \
+    X(actGoToDonation)                                                                             \
+    X(actGoToFacebook)                                                                             \
+    X(actGoToTwitter)                                                                              \
+    X(actShowHideMainWindow)                                                                       \
+    X(dlgOpen_Filter2)                                                                             \
+    X(dlgOpen_AllFiles)                                                                            \
+    X(AddingFiles)                                                                                 \
+    X(Warning)                                                                                     \
+    X(DirectoryNotExists)                                                                          \
+    X(CannotReadFileList)                                                                          \
+    X(CannotWriteFileList)                                                                         \
+    X(ColumnHeaders)                                                                               \
+    X(ListFooter)                                                                                  \
+    X(SettingsPanel)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption) X(actClose) X(actSaveLog) X(actClearLog) X(dlgSaveLogFilter)

@@ -287,6 +287,11 @@ bool TFileList::IsMediaFileExt(const QString &fileName)
     return ExtInList(fileName, MediaFileExts());
 }
 
+const QStringList &AcceptedExtensions(bool acceptAllMediaFiles)
+{
+    return acceptAllMediaFiles ? MediaFileExts() : FlashVideoExts();
+}
+
 bool TFileList::IsAcceptedFile(const QString &fileName) const
 {
     return m_settings->AcceptAllMediaFiles ? IsMediaFileExt(fileName) : IsFlashVideoExt(fileName);

@@ -20,6 +20,10 @@ struct TFileListAddSettings
     int WorkerThreads = 0; // analysis threads for bulk adds; 0 picks by the processor count
 };
 
+// The extensions the list accepts (upper case, without the point): the media list when
+// acceptAllMediaFiles is on, else the Flash video list. The open dialog builds its filter from it.
+const QStringList &AcceptedExtensions(bool acceptAllMediaFiles);
+
 // The tool paths are resolved (and stored into params) as the resolvers do it.
 TFileListAddSettings FileListAddSettingsFromAppParams(TAppParams &params);
 

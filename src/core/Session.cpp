@@ -79,7 +79,9 @@ bool TSession::Close()
 {
     m_adder.Abort(); // no row arrives after the settings are written
     bool ok = true;
-    if (!SaveSettingsToIni(m_params.IniName, m_params, m_controls, m_window)) {
+    // After an unattended run that closes by itself, the settings stay as the user left them.
+    if (!m_params.RunParams.bAutoClose &&
+        !SaveSettingsToIni(m_params.IniName, m_params, m_controls, m_window)) {
         qCWarning(lcSession) << "cannot write" << m_params.IniName;
         ok = false;
     }

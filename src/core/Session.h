@@ -46,8 +46,8 @@ public:
     void Start(const QStringList &arguments, const TSessionOptions &options = {});
 
     // Close: a running add is aborted; then the settings file, the list files and the
-    // last-session profile, each written atomically. False when one of them could not be written
-    // (the others are still written).
+    // last-session profile, each written atomically (settings and profile not after -AUTOCLOSE).
+    // False when one of them could not be written (the others are still written).
     bool Close();
 
     TAppParams &Params() { return m_params; }

@@ -480,7 +480,11 @@ RunResult runQuelvo(const QStringList &args,
     env.insert("LANG", "C");
     env.remove("LANGUAGE");
     QProcess p;
-    p.setProcessEnvironment(env);
+    // Without a display the program never opens its window, whatever the test machine offers.
+    QProcessEnvironment headless = env;
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        headless.remove(QLatin1String(name));
+    p.setProcessEnvironment(headless);
     p.start(QString::fromUtf8(QUELVO_TEST_BINARY), args);
     RunResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
@@ -549,6 +553,6 @@ TEST(QuelvoProgram, VersionAndOtherArguments)
         const RunResult other = runQuelvo(args);
         EXPECT_EQ(other.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(other.out.isEmpty());
-        EXPECT_TRUE(other.err.contains("not built yet"));
+        EXPECT_TRUE(other.err.contains("no display"));
     }
 }

@@ -97,8 +97,10 @@ protected:
         std::vector<QByteArray> envBytes;
         for (char **e = environ; *e; ++e) {
             const QByteArray kv(*e);
+            // Without a display the run stays in the terminal, whatever the machine offers.
             if (!kv.startsWith("LANG=") && !kv.startsWith("LC_") && !kv.startsWith("LANGUAGE=") &&
-                !kv.startsWith("QUELVO_SETTINGS_DIR="))
+                !kv.startsWith("QUELVO_SETTINGS_DIR=") && !kv.startsWith("DISPLAY=") &&
+                !kv.startsWith("WAYLAND_DISPLAY="))
                 envBytes.push_back(kv);
         }
         envBytes.push_back("LANG=C.UTF-8");

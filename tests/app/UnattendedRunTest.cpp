@@ -151,6 +151,9 @@ protected:
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
+        // Without a display the program never opens its window, whatever the machine offers.
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            e.remove(QLatin1String(name));
         // A fresh settings folder takes the language from the locale: the texts checked here are
         // the English ones, whatever the machine's locale.
         e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -609,11 +612,11 @@ TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
                            "-FFMPEG=", "-FFPLAY=", "-MEDIAINFO=", "-TOOLS="})
         EXPECT_TRUE(run.Out.contains(QLatin1String(sw))) << sw;
 
-    // Converting without closing needs the main window.
+    // Converting without closing needs the main window, and so a display.
     const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("w.flv"));
     run = Quelvo({QStringLiteral("-AUTOCONVERT"), OutDirArg(), in}, {}, {}, false);
     EXPECT_EQ(run.Exit, 2);
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("not built yet")));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("no display")));
     EXPECT_FALSE(QFileInfo::exists(m_out));
 }
 

@@ -1,0 +1,198 @@
+#include "gui/FileGrid.h"
+
+#include "core/FileList.h"
+#include "gui/DesktopFileIcons.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QColor Mix(const QColor &a, const QColor &b, double shareOfB)
+{
+    const auto mix = [shareOfB](int x, int y) { return int(x + (y - x) * shareOfB); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+bool IsFileNameColumn(int column)
+{
+    return column == colFileName || column == colFullFileName;
+}
+
+Qt::Alignment FooterAlignment(int column)
+{
+    return column == colActive ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TFileGridDelegate::TFileGridDelegate(const TFileList &list, const TDesktopFileIconProvider &icons,
+                                     QObject *parent)
+    : QStyledItemDelegate(parent), m_list(list), m_icons(icons)
+{}
+
+void TFileGridDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int row = index.row();
+    const int column = index.column();
+    if (column == colIcon) {
+        const QIcon icon = m_icons.Icon(m_list.CellInt(row, colIcon));
+        if (!icon.isNull()) {
+            option->icon = icon;
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->decorationSize = QSize(16, 16);
+            option->decorationAlignment = Qt::AlignCenter;
+            option->displayAlignment = Qt::AlignCenter;
+        }
+    }
+    // Chapter rows are indented with blanks and drawn without bold, so they read as sub-rows.
+    if (IsFileNameColumn(column) && !m_list.CellText(row, colFileName).startsWith(QLatin1Char(' ')))
+        option->font.setBold(true);
+    if (!m_list.CellBool(row, colActive)) {
+        const QPalette &pal = option->palette;
+        const QColor text = pal.color(QPalette::Text);
+        const QColor base = pal.color(QPalette::Base);
+        option->palette.setColor(QPalette::Text, Mix(text, base, 0.45));
+        option->backgroundBrush = Mix(base, text, 0.07);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFileGridFooter::TFileGridFooter(const TFileList &list, QTableView &view, QWidget *parent)
+    : QWidget(parent), m_list(list), m_view(view)
+{
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+    setForegroundRole(QPalette::ButtonText);
+    QHeaderView *header = view.horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::sectionMoved, this, qOverload<>(&QWidget::update));
+    connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
+    connect(view.horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            qOverload<>(&QWidget::update));
+}
+
+QSize TFileGridFooter::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+void TFileGridFooter::Refresh()
+{
+    QStringList parts;
+    for (int column = 0; column < NgColumnCount; ++column) {
+        const QString text = m_list.FooterText(column);
+        if (text.isEmpty())
+            continue;
+        const QString caption = m_list.headerData(column, Qt::Horizontal).toString();
+        parts << (caption.isEmpty() ? text : caption + QStringLiteral(": ") + text);
+    }
+    setAccessibleDescription(parts.join(QStringLiteral("; ")));
+    update();
+}
+
+void TFileGridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QHeaderView *header = m_view.horizontalHeader();
+    const int offset = m_view.viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, 0, width(), 0);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setClipRect(offset, 0, m_view.viewport()->width(), height());
+    for (int column = 0; column < NgColumnCount; ++column) {
+        const QString text = m_list.FooterText(column);
+        if (text.isEmpty() || header->isSectionHidden(column))
+            continue;
+        int left = header->sectionViewportPosition(column);
+        const int right = left + header->sectionSize(column);
+        // A total wider than its column borrows room from the empty footer cells on its left.
+        const int needed = painter.fontMetrics().horizontalAdvance(text) + 8;
+        for (int visual = header->visualIndex(column) - 1;
+             visual >= 0 && right - left < needed && column != colActive; --visual) {
+            const int neighbour = header->logicalIndex(visual);
+            if (header->isSectionHidden(neighbour))
+                continue;
+            if (!m_list.FooterText(neighbour).isEmpty())
+                break;
+            left = std::max(header->sectionViewportPosition(neighbour), right - needed);
+        }
+        const QRect cell(offset + left + 4, 1, right - left - 8, height() - 1);
+        painter.drawText(
+            cell, int(FooterAlignment(column)),
+            painter.fontMetrics().elidedText(text, Qt::ElideRight, std::max(cell.width(), 0)));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFileGrid::TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWidget *parent)
+    : QWidget(parent), m_list(list)
+{
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("ngFileList"));
+    m_view->setModel(&list);
+    m_view->setItemDelegate(new TFileGridDelegate(list, icons, m_view));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    m_view->setWordWrap(false);
+    m_view->setTextElideMode(Qt::ElideMiddle);
+    m_view->verticalHeader()->hide();
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setObjectName(QStringLiteral("ngFileListHeader"));
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    header->setHighlightSections(false);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this, header](int column) { m_list.sort(column, header->sortIndicatorOrder()); });
+
+    m_footer = new TFileGridFooter(list, *m_view, this);
+    m_footer->setObjectName(QStringLiteral("ngFileListFooter"));
+    connect(&list, &TFileList::FooterChanged, m_footer, &TFileGridFooter::Refresh);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+    setFocusProxy(m_view);
+}
+
+QHeaderView *TFileGrid::Header() const
+{
+    return m_view->horizontalHeader();
+}
+
+QList<int> TFileGrid::SelectedRows() const
+{
+    QList<int> rows;
+    if (!m_view->selectionModel())
+        return rows;
+    const QModelIndexList selected = m_view->selectionModel()->selectedRows();
+    rows.reserve(selected.size());
+    for (const QModelIndex &index : selected)
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int TFileGrid::FocusedRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+class TFileList;
+class TDesktopFileIconProvider;
+class QHeaderView;
+
+// How the grid draws a row: the file-type icon, bold file names (chapter rows plain), and unchecked
+// rows in grey on a shaded background. The colours follow the palette, so a dark style stays
+// readable.
+class TFileGridDelegate : public QStyledItemDelegate
+{
+public:
+    TFileGridDelegate(const TFileList &list, const TDesktopFileIconProvider &icons,
+                      QObject *parent = nullptr);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    const TFileList &m_list;
+    const TDesktopFileIconProvider &m_icons;
+};
+
+// The footer under the grid: the counts and totals of the file list, each under its column, moving
+// with the columns when they are resized, moved or scrolled.
+class TFileGridFooter : public QWidget
+{
+    Q_OBJECT
+public:
+    TFileGridFooter(const TFileList &list, QTableView &view, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    void Refresh(); // the list's footer texts changed
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const TFileList &m_list;
+    QTableView &m_view;
+};
+
+// The file list grid with its footer below it.
+class TFileGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWidget *parent = nullptr);
+
+    QTableView *View() const { return m_view; }
+    QHeaderView *Header() const;
+    TFileGridFooter *Footer() const { return m_footer; }
+
+    QList<int> SelectedRows() const; // rows selected in the view, ascending
+    int FocusedRow() const;          // the current row, or -1
+
+private:
+    TFileList &m_list;
+    QTableView *m_view = nullptr;
+    TFileGridFooter *m_footer = nullptr;
+};

@@ -1,0 +1,1196 @@
+#include "gui/MainWindow.h"
+
+#include "base/AppInfo.h"
+#include "base/Log.h"
+#include "core/AppParams.h"
+#include "core/AppStrings.h"
+#include "core/ControlRules.h"
+#include "core/FileListAdd.h"
+#include "core/FolderAdd.h"
+#include "core/LstFile.h"
+#include "core/Session.h"
+#include "gui/DesktopFileIcons.h"
+#include "gui/FileGrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+namespace {
+
+// The columns menus: one item per column the user may show or hide, in groups.
+const std::vector<std::vector<TNgColumn>> &ColumnMenuGroups()
+{
+    static const std::vector<std::vector<TNgColumn>> groups = {
+        {colNo, colIcon, colFullFileName, colFileName, colDirectory, colSize, colDuration},
+        {colAudio, colAudioCodec, colAudioCodecID, colAudioProfile, colAudioBitrate,
+         colAudioChannels, colAudioSampling, colAudioStreamSize},
+        {colVideo},
+        {colMenu, colChapterCount, colChapterTitle, colChapterStart, colChapterEnd, colChapterNo},
+        {colTagArtist, colTagTitle, colTagAlbum, colTagYear, colTagTrackNo, colTagGenre},
+        {colStatus}};
+    return groups;
+}
+
+const char *ColumnActionName(int column)
+{
+    switch (column) {
+    case colNo:
+        return "actColNoVisible";
+    case colIcon:
+        return "actColIconVisible";
+    case colFullFileName:
+        return "actColFullFileNameVisible";
+    case colFileName:
+        return "actColFileNameVisible";
+    case colDirectory:
+        return "actColDirectoryVisible";
+    case colSize:
+        return "actColSizeVisible";
+    case colDuration:
+        return "actColDurationVisible";
+    case colVideo:
+        return "actColVideoVisible";
+    case colMenu:
+        return "actColMenuVisible";
+    case colChapterCount:
+        return "actColChapterCountVisible";
+    case colChapterTitle:
+        return "actColChapterTitleVisible";
+    case colChapterStart:
+        return "actColChapterStartVisible";
+    case colChapterEnd:
+        return "actColChapterEndVisible";
+    case colChapterNo:
+        return "actColChapterNoVisible";
+    case colAudio:
+        return "actColAudioVisible";
+    case colAudioCodec:
+        return "actColAudioCodecVisible";
+    case colAudioCodecID:
+        return "actColAudioCodecIDVisible";
+    case colAudioProfile:
+        return "actColAudioProfileVisible";
+    case colAudioBitrate:
+        return "actColAudioBitrateVisible";
+    case colAudioChannels:
+        return "actColAudioChannelsVisible";
+    case colAudioSampling:
+        return "actColAudioSamplingVisible";
+    case colAudioStreamSize:
+        return "actColAudioStreamSizeVisible";
+    case colTagArtist:
+        return "actColTagArtistVisible";
+    case colTagTitle:
+        return "actColTagTitleVisible";
+    case colTagAlbum:
+        return "actColTagAlbumVisible";
+    case colTagYear:
+        return "actColTagYearVisible";
+    case colTagTrackNo:
+        return "actColTagTrackNoVisible";
+    case colTagGenre:
+        return "actColTagGenreVisible";
+    case colStatus:
+        return "actColStatusVisible";
+    default:
+        return nullptr;
+    }
+}
+
+QString ColumnActionCaption(const TMainModuleStrings &m, int column)
+{
+    switch (column) {
+    case colNo:
+        return m.colNo;
+    case colIcon:
+        return m.colIcon;
+    case colFullFileName:
+        return m.colFullFileName;
+    case colFileName:
+        return m.colFile;
+    case colDirectory:
+        return m.colDirectory;
+    case colSize:
+        return m.colSize;
+    case colDuration:
+        return m.colDuration;
+    case colVideo:
+        return m.colVideo;
+    case colMenu:
+        return m.colMenu;
+    case colChapterCount:
+        return m.colChapterCount;
+    case colChapterTitle:
+        return m.colChapterTitle;
+    case colChapterStart:
+        return m.colChapterStart;
+    case colChapterEnd:
+        return m.colChapterEnd;
+    case colChapterNo:
+        return m.colChapterNo;
+    case colAudio:
+        return m.colAudio;
+    case colAudioCodec:
+        return m.colAudioCodec;
+    case colAudioCodecID:
+        return m.colAudioCodecID;
+    case colAudioProfile:
+        return m.colAudioProfile;
+    case colAudioBitrate:
+        return m.colAudioBitrate;
+    case colAudioChannels:
+        return m.colAudioChannels;
+    case colAudioSampling:
+        return m.colAudioSampling;
+    case colAudioStreamSize:
+        return m.colAudioStreamSize;
+    case colTagArtist:
+        return m.colArtist;
+    case colTagTitle:
+        return m.colTitle;
+    case colTagAlbum:
+        return m.colAlbum;
+    case colTagYear:
+        return m.colYear;
+    case colTagTrackNo:
+        return m.colTrackNo;
+    case colTagGenre:
+        return m.colGenre;
+    case colStatus:
+        return m.colStatus;
+    default:
+        return {};
+    }
+}
+
+// "Desc (*.a *.A *.b *.B)": a stored "Desc (*.A)" loses its own pattern; every extension is
+// offered in both letter cases, since Linux file names are case-sensitive.
+QString QtFilter(QString text, const QStringList &extensions)
+{
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    if (open > 0 && text.indexOf(QLatin1String("*."), open) > 0)
+        text = text.left(open).trimmed();
+    QStringList patterns;
+    for (const QString &ext : extensions)
+        patterns << QStringLiteral("*.") + ext.toLower() << QStringLiteral("*.") + ext.toUpper();
+    return text + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+bool PlatformPlacesWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
+{
+    return QIcon::fromTheme(QLatin1String(name), QApplication::style()->standardIcon(fallback));
+}
+
+// No exception may leave a handler into the event loop.
+template <typename F> auto Guarded(QWidget *owner, F f)
+{
+    return [owner, f] {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            QMessageBox::warning(owner, AppInfo::Name(), QString::fromLocal8Bit(e.what()));
+        }
+    };
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
+    : QMainWindow(parent), m_session(session), m_hooks(std::move(hooks)),
+      m_icons(std::make_shared<TDesktopFileIconProvider>())
+{
+    if (!m_hooks.OpenFiles)
+        m_hooks.OpenFiles = [](QWidget *p, const QString &c, const QString &d, const QString &f) {
+            return QFileDialog::getOpenFileNames(p, c, d, f);
+        };
+    if (!m_hooks.ChooseFolder)
+        m_hooks.ChooseFolder = [](QWidget *p, const QString &c, const QString &d) {
+            return QFileDialog::getExistingDirectory(p, c, d);
+        };
+    if (!m_hooks.OpenFile)
+        m_hooks.OpenFile = [](QWidget *p, const QString &c, const QString &d, const QString &f) {
+            return QFileDialog::getOpenFileName(p, c, d, f);
+        };
+    if (!m_hooks.SaveFile)
+        m_hooks.SaveFile = [](QWidget *p, const QString &c, const QString &d, const QString &f,
+                              const QString &suffix) {
+            QFileDialog dialog(p, c, d, f);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setDefaultSuffix(suffix);
+            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                       ? dialog.selectedFiles().constFirst()
+                       : QString();
+        };
+    if (!m_hooks.Warning)
+        m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
+            QMessageBox::warning(p, caption, text);
+        };
+    if (!m_hooks.OpenUrl)
+        m_hooks.OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+
+    // Whatever the core opens with the desktop (documents, folders, web pages) goes the same way.
+    SetShellOpenHandler([this](const QString &target) {
+        const QUrl url = QDir::isAbsolutePath(target) ? QUrl::fromLocalFile(target) : QUrl(target);
+        if (!url.isValid())
+            return false;
+        m_hooks.OpenUrl(url);
+        return true;
+    });
+
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(AppInfo::FullName());
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+    else
+        setWindowIcon(QApplication::windowIcon());
+    setMinimumSize(600, 340);
+    resize(1024, 722);
+    setAcceptDrops(true);
+
+    // The file-icon cache exists before any row is added, so rows from the command line get
+    // their icons too.
+    auto icons = std::make_shared<TFileIcons>(m_icons);
+    icons->RegisterChapterIcon(
+        QVariant::fromValue(ThemeIcon("media-playlist-repeat", QStyle::SP_ArrowRight)));
+    m_session.FileList().SetFileIcons(icons);
+
+    CreateActions();
+    CreateCentralWidgets();
+    CreateMenus();
+    CreateToolBar();
+    CreatePopups();
+    CreateTray();
+    ConnectActions();
+    statusBar();
+}
+
+TFormMain::~TFormMain()
+{
+    // The list outlives the window; its icon cache must not keep our image list.
+    m_session.FileList().SetFileIcons(nullptr);
+    SetShellOpenHandler({});
+}
+
+void TFormMain::Start(const QStringList &arguments, const TSessionOptions &options)
+{
+    m_session.Start(arguments, options);
+    UpdateInitialFolders(m_session.Params().LastDir);
+    ApplyLanguage();
+    ApplyWindowState();
+    InitControls();
+    // Arguments that had no effect are told once the window is up, in one message.
+    QStringList problems;
+    for (const TArgumentWarning &warning : m_session.ArgumentWarnings())
+        problems << ArgumentWarningText(warning, m_session.Strings().CommandLine);
+    if (!problems.isEmpty())
+        QTimer::singleShot(0, this, [this, problems] {
+            m_hooks.Warning(this, m_session.Strings().Main.Warning,
+                            problems.join(QLatin1Char('\n')));
+        });
+}
+
+QAction *TFormMain::NewAction(const char *name, const QKeySequence &keys)
+{
+    auto *action = new QAction(this);
+    action->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty())
+        action->setShortcut(keys);
+    m_actions.insert(QLatin1String(name), action);
+    addAction(action); // shortcuts work while the menus are closed and the tool bar hidden
+    return action;
+}
+
+QAction *TFormMain::Action(const QString &name) const
+{
+    return m_actions.value(name);
+}
+
+void TFormMain::CreateActions()
+{
+    using K = QKeySequence;
+    NewAction("actConvert", K(Qt::CTRL | Qt::Key_E))
+        ->setIcon(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
+    NewAction("actSaveBAT");
+    NewAction("actShowOptions", K(Qt::Key_F12))
+        ->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
+    QAction *onTop = NewAction("actStayOnTop");
+    onTop->setCheckable(true);
+    onTop->setIcon(ThemeIcon("go-top", QStyle::SP_ArrowUp));
+    NewAction("actMinimizeToTray", K(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    NewAction("actExit")->setMenuRole(QAction::QuitRole);
+    NewAction("actShowHideMainWindow");
+    NewAction("actEsc", K(Qt::Key_Escape));
+    NewAction("actAddFiles", K(Qt::CTRL | Qt::Key_O))
+        ->setIcon(ThemeIcon("list-add", QStyle::SP_FileIcon));
+    NewAction("actAddFolder", K(Qt::CTRL | Qt::Key_F))
+        ->setIcon(ThemeIcon("folder-new", QStyle::SP_DirOpenIcon));
+    NewAction("actRemoveChecked")->setIcon(ThemeIcon("list-remove", QStyle::SP_TrashIcon));
+    NewAction("actClearFileList");
+    NewAction("actCheckAll", K(Qt::CTRL | Qt::Key_A));
+    NewAction("actUncheckAll");
+    NewAction("actInvertSelection", K(Qt::CTRL | Qt::Key_I));
+    NewAction("actCheckSelected");
+    NewAction("actUncheckSelected");
+    NewAction("actLoadFileList", K(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    NewAction("actSaveFileList", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    NewAction("actShowHideFileInfo", K(Qt::Key_F10))
+        ->setIcon(ThemeIcon("document-properties", QStyle::SP_FileDialogInfoView));
+    NewAction("actExploreDirectory");
+    NewAction("actShowProgressWindow", K(Qt::Key_F8));
+    NewAction("actLoadProfile", K(Qt::CTRL | Qt::Key_P));
+    NewAction("actSaveProfile", K(Qt::CTRL | Qt::Key_S));
+    NewAction("actSetDefaultEncoderSettings");
+    NewAction("actPlay", K(Qt::Key_F5));
+    NewAction("actShowCmdLine", K(Qt::Key_F2));
+    NewAction("actShowHideFormErrors", K(Qt::Key_F11));
+    NewAction("actToolsInfo", K(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    NewAction("actHelp", K(Qt::Key_F1));
+    NewAction("actGoToHomePage")->setIcon(ThemeIcon("go-home", QStyle::SP_DirHomeIcon));
+    NewAction("actGoToDonation");
+    NewAction("actGoToFacebook");
+    NewAction("actGoToTwitter");
+    NewAction("actCheckUpdate", K(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    NewAction("actAbout", K(Qt::CTRL | Qt::SHIFT | Qt::Key_F1));
+
+    for (const auto &group : ColumnMenuGroups()) {
+        for (const TNgColumn column : group) {
+            QAction *action = NewAction(ColumnActionName(column));
+            action->setCheckable(true);
+            m_colActions[column] = action;
+        }
+    }
+
+    // Their windows and panels are built later; until then they are shown but never enabled.
+    for (const char *name : {"actConvert", "actSaveBAT", "actShowOptions", "actShowHideFileInfo",
+                             "actShowProgressWindow", "actLoadProfile", "actSaveProfile",
+                             "actSetDefaultEncoderSettings", "actPlay", "actShowCmdLine",
+                             "actShowHideFormErrors", "actToolsInfo", "actCheckUpdate", "actAbout"})
+        m_notYetAvailable.insert(Action(QLatin1String(name)));
+}
+
+void TFormMain::CreateCentralWidgets()
+{
+    m_grid = new TFileGrid(m_session.FileList(), *m_icons, this);
+
+    // The settings panels come later; the space they take is kept so the layout stays.
+    auto *panelContent = new QWidget;
+    auto *panelLayout = new QVBoxLayout(panelContent);
+    for (const char *name : {"fpOutput", "fpProfile", "fpAudio", "fpAdditional"}) {
+        auto *box = new QGroupBox(panelContent);
+        box->setObjectName(QLatin1String(name));
+        box->setEnabled(false);
+        box->setMinimumHeight(60);
+        panelLayout->addWidget(box);
+    }
+    panelLayout->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("SettingsPanel"));
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(panelContent);
+    scroll->setMinimumWidth(80);
+    m_settingsPanel = scroll;
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter"));
+    m_splitter->setHandleWidth(6);
+    m_splitter->setOpaqueResize(true);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(m_settingsPanel);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 0);
+    m_splitter->setSizes({1024 - 382, 382});
+    setCentralWidget(m_splitter);
+    setTabOrder(m_grid->View(), m_settingsPanel);
+}
+
+QMenu *TFormMain::NewColumnsMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    bool first = true;
+    for (const auto &group : ColumnMenuGroups()) {
+        if (!first)
+            menu->addSeparator();
+        first = false;
+        for (const TNgColumn column : group)
+            menu->addAction(m_colActions[column]);
+    }
+    connect(menu, &QMenu::aboutToShow, this, &TFormMain::InitColVisibleActions);
+    m_columnsMenus.append(menu);
+    return menu;
+}
+
+void TFormMain::CreateMenus()
+{
+    const auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (qstrcmp(name, "-") == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(Action(QLatin1String(name)));
+        }
+    };
+    QMenuBar *bar = menuBar();
+    m_mnuFile = bar->addMenu(QString());
+    add(m_mnuFile, {"actConvert", "-", "actAddFiles", "actAddFolder", "-", "actSaveBAT", "-",
+                    "actShowOptions", "actStayOnTop", "-", "actMinimizeToTray", "actExit"});
+    m_mnuFileList = bar->addMenu(QString());
+    add(m_mnuFileList,
+        {"actRemoveChecked", "actClearFileList", "-", "actCheckAll", "actUncheckAll",
+         "actInvertSelection", "actCheckSelected", "actUncheckSelected", "-", "actLoadFileList",
+         "actSaveFileList", "-", "actShowHideFileInfo", "actExploreDirectory", "-"});
+    m_mnuFileList->addMenu(NewColumnsMenu(m_mnuFileList));
+    m_mnuEncoder = bar->addMenu(QString());
+    add(m_mnuEncoder, {"actShowProgressWindow", "-", "actLoadProfile", "actSaveProfile", "-",
+                       "actSetDefaultEncoderSettings", "-", "actPlay", "-", "actShowCmdLine",
+                       "actShowHideFormErrors", "actToolsInfo"});
+    m_mnuHelp = bar->addMenu(QString());
+    add(m_mnuHelp, {"actHelp", "-", "actGoToHomePage", "actGoToDonation", "actGoToFacebook",
+                    "actGoToTwitter", "-", "actCheckUpdate", "-", "actAbout"});
+    connect(m_mnuFileList, &QMenu::aboutToShow, this, &TFormMain::InitControls);
+}
+
+void TFormMain::CreateToolBar()
+{
+    m_toolBar = addToolBar(QString());
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->toggleViewAction()->setVisible(false);
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toolBar->setIconSize(QSize(20, 20));
+    m_toolBar->addAction(Action(QStringLiteral("actAddFiles")));
+    m_toolBar->addAction(Action(QStringLiteral("actAddFolder")));
+    m_toolBar->addAction(Action(QStringLiteral("actRemoveChecked")));
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(QStringLiteral("actConvert")));
+    if (QWidget *convert = m_toolBar->widgetForAction(Action(QStringLiteral("actConvert"))))
+        convert->setContentsMargins(12, 0, 12, 0);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(Action(QStringLiteral("actShowHideFileInfo")));
+    m_toolBar->addAction(Action(QStringLiteral("actShowOptions")));
+    m_toolBar->addSeparator();
+
+    const auto iconButton = [this](const char *objectName, const char *actionName) {
+        auto *button = new QToolButton(m_toolBar);
+        button->setObjectName(QLatin1String(objectName));
+        button->setDefaultAction(Action(QLatin1String(actionName)));
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        return button;
+    };
+    m_btnHomePage = iconButton("btnHomePage", "actGoToHomePage");
+    m_toolBar->addWidget(m_btnHomePage);
+    m_btnFacebook = iconButton("btnFacebook", "actGoToFacebook");
+    m_toolBar->addWidget(m_btnFacebook)->setVisible(false);
+    m_toolBar->addSeparator();
+    m_btnStayOnTop = iconButton("btnStayOnTop", "actStayOnTop");
+    QAction *onTopView = m_toolBar->addWidget(m_btnStayOnTop);
+    // The window manager honours the keep-above hint only where windows may be placed.
+    if (!PlatformPlacesWindows()) {
+        onTopView->setVisible(false);
+        Action(QStringLiteral("actStayOnTop"))->setVisible(false);
+    }
+    for (QAction *action : m_toolBar->actions()) {
+        if (QWidget *w = m_toolBar->widgetForAction(action))
+            w->setToolTipDuration(10000);
+    }
+}
+
+void TFormMain::CreatePopups()
+{
+    m_listPopup = new QMenu(this);
+    m_listPopup->setObjectName(QStringLiteral("pmFileList"));
+    for (const char *name : {"actConvert",
+                             "-",
+                             "actAddFiles",
+                             "actAddFolder",
+                             "actRemoveChecked",
+                             "actClearFileList",
+                             "-",
+                             "actCheckAll",
+                             "actUncheckAll",
+                             "actInvertSelection",
+                             "actCheckSelected",
+                             "actUncheckSelected",
+                             "-",
+                             "actLoadFileList",
+                             "actSaveFileList",
+                             "-",
+                             "actShowHideFileInfo",
+                             "-",
+                             "actExploreDirectory",
+                             "-"}) {
+        if (qstrcmp(name, "-") == 0)
+            m_listPopup->addSeparator();
+        else
+            m_listPopup->addAction(Action(QLatin1String(name)));
+    }
+    m_listPopup->addMenu(NewColumnsMenu(m_listPopup));
+    connect(m_listPopup, &QMenu::aboutToShow, this, &TFormMain::InitControls);
+    connect(m_grid->View(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        m_listPopup->popup(m_grid->View()->viewport()->mapToGlobal(pos));
+    });
+
+    m_columnPopup = NewColumnsMenu(this);
+    m_columnPopup->setObjectName(QStringLiteral("pmColumns"));
+    connect(
+        m_grid->Header(), &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &pos) { m_columnPopup->popup(m_grid->Header()->mapToGlobal(pos)); });
+
+    m_trayPopup = new QMenu(this);
+    m_trayPopup->setObjectName(QStringLiteral("pmTray"));
+    m_trayPopup->addAction(Action(QStringLiteral("actShowHideMainWindow")));
+    m_trayPopup->addSeparator();
+    m_trayPopup->addAction(Action(QStringLiteral("actExit")));
+    connect(m_trayPopup, &QMenu::aboutToShow, this, &TFormMain::InitControls);
+}
+
+void TFormMain::CreateTray()
+{
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setToolTip(AppInfo::Name());
+    m_tray->setContextMenu(m_trayPopup);
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger && !isVisible())
+                    ShowHideMainWindow();
+            });
+}
+
+void TFormMain::ConnectActions()
+{
+    TFileList &list = m_session.FileList();
+    const auto on = [this](const char *name, auto handler) {
+        connect(Action(QLatin1String(name)), &QAction::triggered, this, Guarded(this, handler));
+    };
+    on("actExit", [this] { close(); });
+    on("actEsc", [this] { EscPressed(); });
+    on("actStayOnTop", [this] { ToggleStayOnTop(); });
+    on("actMinimizeToTray", [this] { MinimizeToTray(); });
+    on("actShowHideMainWindow", [this] { ShowHideMainWindow(); });
+    on("actAddFiles", [this] { AddFiles(); });
+    on("actAddFolder", [this] { AddFolder(); });
+    on("actLoadFileList", [this] { LoadFileList(); });
+    on("actSaveFileList", [this] { SaveFileList(); });
+    on("actRemoveChecked", [&list] { list.RemoveChecked(); });
+    on("actClearFileList", [&list] { list.ClearFileList(); });
+    on("actCheckAll", [&list] { list.CheckAll(); });
+    on("actUncheckAll", [&list] { list.UncheckAll(); });
+    on("actInvertSelection", [&list] { list.InvertSelection(); });
+    on("actCheckSelected", [this, &list] { list.CheckSelected(m_grid->SelectedRows()); });
+    on("actUncheckSelected", [this, &list] { list.UncheckSelected(m_grid->SelectedRows()); });
+    on("actExploreDirectory", [this] { ExploreDirectory(); });
+    on("actHelp", [this] { OpenUrl(QUrl(AppInfo::HelpPage())); });
+    on("actGoToHomePage", [this] { OpenUrl(QUrl(AppInfo::HomePage())); });
+    on("actGoToDonation", [this] { OpenUrl(QUrl(AppInfo::DonationPage())); });
+    on("actGoToFacebook", [this] { OpenUrl(QUrl(AppInfo::FacebookPage())); });
+    on("actGoToTwitter", [this] { OpenUrl(QUrl(AppInfo::TwitterPage())); });
+    for (int column = 0; column < NgColumnCount; ++column) {
+        if (QAction *action = m_colActions[column])
+            connect(action, &QAction::toggled, this,
+                    [this, column](bool visible) { SetColumnVisible(column, visible); });
+    }
+
+    // While an adding runs the list changes once per file; the actions follow once per turn of
+    // the event loop instead.
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(0);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &TFormMain::InitControls);
+    connect(&list, &TFileList::ListChanged, this, [this] {
+        if (m_adding)
+            m_refreshTimer.start();
+        else
+            InitControls();
+    });
+    connect(&list, &QAbstractItemModel::modelReset, this, &TFormMain::InitControls);
+    QTableView *view = m_grid->View();
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TFormMain::InitControls);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TFormMain::InitControls);
+    connect(view, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { OpenIconCell(index); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+QString TFormMain::DialogCaption(const QAction *action)
+{
+    QString caption = action->text();
+    while (caption.endsWith(QLatin1Char('.')))
+        caption.chop(1);
+    return caption;
+}
+
+void TFormMain::ApplyLanguage()
+{
+    const TMainModuleStrings &m = m_session.Strings().Main;
+    const auto set = [this](const char *name, const QString &caption,
+                            const QString &iconText = {}) {
+        QAction *action = Action(QLatin1String(name));
+        action->setText(caption);
+        action->setIconText(iconText.isEmpty() ? caption : iconText);
+        action->setToolTip(caption);
+        action->setStatusTip(caption);
+    };
+    set("actConvert", m.actConvert, m.btnConvert);
+    set("actSaveBAT", m.actSaveBAT);
+    set("actShowOptions", m.actShowOptions, m.btnOptions);
+    set("actStayOnTop", m.actStayOnTop);
+    set("actMinimizeToTray", m.actMinimizeToTray);
+    set("actExit", m.actExit);
+    set("actShowHideMainWindow", m.actMinimizeToTray);
+    set("actAddFiles", m.actAddFiles, m.btnAdd);
+    set("actAddFolder", m.actAddFolder, m.btnAddFolder);
+    set("actRemoveChecked", m.actRemoveChecked, m.btnRemove);
+    set("actClearFileList", m.actClearFileList);
+    set("actCheckAll", m.actCheckAll);
+    set("actUncheckAll", m.actUncheckAll);
+    set("actInvertSelection", m.actInvertSelection);
+    set("actCheckSelected", m.actCheckSelected);
+    set("actUncheckSelected", m.actUncheckSelected);
+    set("actLoadFileList", m.actLoadFileList);
+    set("actSaveFileList", m.actSaveFileList);
+    set("actShowHideFileInfo", m.actShowHideFileInfo, m.btnFileInfo);
+    set("actExploreDirectory", FormatMsg(m.actExploreDirectory));
+    set("actShowProgressWindow", m.actShowProgressWindow);
+    set("actLoadProfile", m.actLoadProfile);
+    set("actSaveProfile", m.actSaveProfile);
+    set("actSetDefaultEncoderSettings", m.actSetDefaultEncoderSettings);
+    set("actPlay", m.Play);
+    set("actShowCmdLine", m.actShowCmdLine);
+    set("actShowHideFormErrors", m.actShowHideFormErrors);
+    set("actToolsInfo", m.actToolsInfo);
+    set("actHelp", m.actHelp);
+    set("actGoToHomePage", m.actGoToHomePage);
+    set("actGoToDonation", m.actGoToDonation);
+    set("actGoToFacebook", m.actGoToFacebook);
+    set("actGoToTwitter", m.actGoToTwitter);
+    set("actCheckUpdate", m.actCheckUpdate);
+    set("actAbout", m.actAbout);
+    Action(QStringLiteral("actShowHideMainWindow"))->setStatusTip(m.actShowHideMainWindow);
+    for (int column = 0; column < NgColumnCount; ++column) {
+        if (QAction *action = m_colActions[column])
+            action->setText(ColumnActionCaption(m, column));
+    }
+
+    m_mnuFile->setTitle(m.mnuFile);
+    m_mnuFileList->setTitle(m.mnuFileList);
+    m_mnuEncoder->setTitle(m.mnuEncoder);
+    m_mnuHelp->setTitle(m.mnuHelp);
+    for (QMenu *menu : std::as_const(m_columnsMenus))
+        menu->setTitle(m.mnuColumns);
+    m_toolBar->setWindowTitle(m.mnuFile);
+
+    // Icon-only controls and the drawn parts of the grid still need names a screen reader speaks.
+    m_btnHomePage->setAccessibleName(m.actGoToHomePage);
+    m_btnFacebook->setAccessibleName(m.actGoToFacebook);
+    m_btnStayOnTop->setAccessibleName(m.actStayOnTop);
+    m_grid->View()->setAccessibleName(m.mnuFileList);
+    m_grid->Header()->setAccessibleName(m.ColumnHeaders);
+    m_grid->Footer()->setAccessibleName(m.ListFooter);
+    m_settingsPanel->setAccessibleName(m.SettingsPanel);
+    const std::pair<const char *, QString> panels[] = {{"fpOutput", m.cpOutput},
+                                                       {"fpProfile", m.cpProfile},
+                                                       {"fpAudio", m.cpAudio},
+                                                       {"fpAdditional", m.cpAdditional}};
+    for (const auto &[name, caption] : panels) {
+        if (auto *box = m_settingsPanel->findChild<QGroupBox *>(QLatin1String(name)))
+            box->setTitle(caption);
+    }
+    m_grid->Footer()->Refresh();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window state
+
+void TFormMain::ApplyWindowState()
+{
+    const TWindowState &w = m_session.WindowState();
+    resize(w.Width, w.Height);
+    // On the first run the window manager chooses the place.
+    if (PlatformPlacesWindows() && !m_session.Params().FirstRun)
+        move(w.Left, w.Top);
+    if (w.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+
+    QTableView *view = m_grid->View();
+    if (!w.ListFontName.isEmpty())
+        view->setFont(QFont(w.ListFontName, w.ListFontSize));
+    const int textHeight = view->fontMetrics().height() + 6;
+    view->verticalHeader()->setDefaultSectionSize(std::max(w.RowHeight, textHeight));
+    view->verticalHeader()->setMinimumSectionSize(std::min(w.RowHeight, textHeight));
+    m_grid->Header()->setMinimumHeight(HeaderHeightForFontSize(view->font().pointSize()));
+    view->setShowGrid(w.GridLines);
+    m_grid->Footer()->setVisible(w.GridFooter);
+    m_grid->Header()->setSectionsMovable(w.AllowColumnMoving);
+    ApplyColumns();
+}
+
+void TFormMain::ApplyColumns()
+{
+    QHeaderView *header = m_grid->Header();
+    std::vector<TColumnInfo> columns = m_session.WindowState().Columns;
+    for (const TColumnInfo &c : columns) {
+        if (c.Index < 0 || c.Index >= NgColumnCount)
+            continue;
+        if (c.Width > 0)
+            header->resizeSection(c.Index, c.Width);
+        header->setSectionHidden(c.Index, c.Tag != 0 || !c.Visible);
+    }
+    std::stable_sort(
+        columns.begin(), columns.end(),
+        [](const TColumnInfo &a, const TColumnInfo &b) { return a.Position < b.Position; });
+    for (const TColumnInfo &c : columns) {
+        if (c.Index < 0 || c.Index >= NgColumnCount)
+            continue;
+        const int target = std::clamp(int(c.Position), 0, NgColumnCount - 1);
+        header->moveSection(header->visualIndex(c.Index), target);
+    }
+    InitColVisibleActions();
+}
+
+void TFormMain::StoreColumns()
+{
+    const QHeaderView *header = m_grid->Header();
+    for (TColumnInfo &c : m_session.WindowState().Columns) {
+        if (c.Index < 0 || c.Index >= NgColumnCount)
+            continue;
+        c.Position = header->visualIndex(c.Index);
+        c.Visible = !header->isSectionHidden(c.Index);
+        // A hidden section reports no width; it keeps the one it had when shown.
+        if (c.Visible)
+            c.Width = header->sectionSize(c.Index);
+    }
+}
+
+void TFormMain::StoreWindowState()
+{
+    TWindowState &w = m_session.WindowState();
+    w.Maximized = isMaximized();
+    // The bounds of the last normal window survive a maximised close; where the platform does not
+    // let programs place windows, the stored edges are written back as read.
+    if (!w.Maximized) {
+        if (PlatformPlacesWindows()) {
+            w.Left = pos().x();
+            w.Top = pos().y();
+        }
+        w.Width = width();
+        w.Height = height();
+    }
+    StoreColumns();
+}
+
+void TFormMain::InitColVisibleActions()
+{
+    const QHeaderView *header = m_grid->Header();
+    for (int column = 0; column < NgColumnCount; ++column) {
+        if (QAction *action = m_colActions[column]) {
+            const QSignalBlocker block(action);
+            action->setChecked(!header->isSectionHidden(column));
+        }
+    }
+}
+
+void TFormMain::SetColumnVisible(int column, bool visible)
+{
+    QHeaderView *header = m_grid->Header();
+    header->setSectionHidden(column, !visible);
+    if (visible && header->sectionSize(column) <= 0) {
+        const auto &columns = m_session.WindowState().Columns;
+        header->resizeSection(column, column < int(columns.size()) && columns[column].Width > 0
+                                          ? columns[column].Width
+                                          : NgColumnDef(column).Width);
+    }
+    m_grid->Footer()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enabling rules
+
+void TFormMain::InitControls()
+{
+    TFileList &list = m_session.FileList();
+    list.CalcFooter();
+    if (m_locked)
+        return;
+    const TMainModuleStrings &m = m_session.Strings().Main;
+    TControlRuleInput in;
+    in.Grid = list.GetGridInfo(m_grid->SelectedRows());
+    in.FocusedRow = m_grid->FocusedRow();
+    in.FocusedRowFolder = list.GetNgDirectory(in.FocusedRow);
+    in.MainWindowVisible = isVisible();
+    TControlRuleTexts texts;
+    texts.actExploreDirectory = m.actExploreDirectory;
+    texts.actConvert = m.actConvert;
+    texts.actMinimizeToTray = m.actMinimizeToTray;
+    texts.actShowMainWindow = m.actShowMainWindow;
+    texts.cpTag = m.cpTag;
+    const TControlStates st = ::InitControls(m_session.Controls(), in, texts);
+
+    const auto enable = [this](const char *name, bool on) {
+        QAction *action = Action(QLatin1String(name));
+        action->setEnabled(on && !m_notYetAvailable.contains(action));
+    };
+    const bool idle = !m_adding;
+    enable("actAddFiles", idle);
+    enable("actAddFolder", idle);
+    enable("actLoadFileList", idle);
+    enable("actSaveFileList", st.actSaveFileList);
+    enable("actClearFileList", st.actClearFileList && idle);
+    enable("actRemoveChecked", st.actRemoveChecked && idle);
+    enable("actConvert", st.actConvert && idle);
+    enable("actSaveBAT", st.actSaveBAT && idle);
+    enable("actCheckAll", st.actCheckAll);
+    enable("actUncheckAll", st.actUncheckAll);
+    enable("actInvertSelection", st.actInvertSelection);
+    enable("actCheckSelected", st.actCheckSelected);
+    enable("actUncheckSelected", st.actUncheckSelected);
+    enable("actShowHideFileInfo", st.actShowHideFileInfo);
+    enable("actExploreDirectory", st.actExploreDirectory);
+    enable("actPlay", st.actPlay);
+    enable("actEsc", m_session.WindowState().EscExit || m_adding);
+
+    QAction *explore = Action(QStringLiteral("actExploreDirectory"));
+    explore->setText(st.actExploreDirectoryCaption);
+    explore->setStatusTip(st.actExploreDirectoryCaption);
+    explore->setToolTip(st.actExploreDirectoryCaption);
+    QAction *convert = Action(QStringLiteral("actConvert"));
+    convert->setText(st.actConvertCaption);
+    convert->setToolTip(st.actConvertCaption);
+    convert->setStatusTip(st.actConvertCaption);
+    QAction *showHide = Action(QStringLiteral("actShowHideMainWindow"));
+    showHide->setText(st.actShowHideMainWindowCaption);
+    showHide->setToolTip(st.actShowHideMainWindowCaption);
+    Action(QStringLiteral("actStayOnTop"))->setChecked(m_stayOnTop);
+}
+
+void TFormMain::DisableAll()
+{
+    m_locked = true;
+    m_toolBar->setEnabled(false);
+    m_grid->setEnabled(false);
+    m_settingsPanel->setEnabled(false);
+    for (QAction *action : std::as_const(m_actions))
+        action->setEnabled(false);
+    // The tray popup stays usable during a run.
+    Action(QStringLiteral("actShowHideMainWindow"))->setEnabled(true);
+    Action(QStringLiteral("actExit"))->setEnabled(true);
+}
+
+void TFormMain::EnableAll()
+{
+    m_locked = false;
+    m_toolBar->setEnabled(true);
+    m_grid->setEnabled(true);
+    m_settingsPanel->setEnabled(true);
+    for (QAction *action : std::as_const(m_actions))
+        action->setEnabled(!m_notYetAvailable.contains(action));
+    InitControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding
+
+bool TFormMain::CanAdd() const
+{
+    return !m_adding && !m_locked && !m_conversionRunning && !m_closed;
+}
+
+void TFormMain::RunAdding(const std::function<void(const TAddHooks &)> &work)
+{
+    if (!CanAdd())
+        return;
+    TFileList &list = m_session.FileList();
+    QTableView *view = m_grid->View();
+    m_adding = true;
+    Q_EMIT AddingChanged(true);
+    statusBar()->showMessage(m_session.Strings().Main.AddingFiles);
+    InitControls();
+
+    // The list's loops hand control back between files; the window keeps painting and takes
+    // input (Esc, closing) meanwhile.
+    TAddHooks hooks;
+    hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
+    hooks.SetRepaintSuspended = [view](bool suspended) {
+        view->viewport()->setUpdatesEnabled(!suspended);
+    };
+    hooks.ScrollToLastRow = [view] { view->scrollToBottom(); };
+    hooks.SetDialogsInitialDir = [this](const QString &dir) { UpdateInitialFolders(dir); };
+    try {
+        work(hooks);
+    } catch (const std::exception &e) {
+        m_hooks.Warning(this, AppInfo::Name(), QString::fromLocal8Bit(e.what()));
+    }
+
+    view->viewport()->setUpdatesEnabled(true);
+    m_adding = false;
+    list.SetAbortAdding(false);
+    statusBar()->clearMessage();
+    Q_EMIT AddingChanged(false);
+    InitControls();
+    if (m_closePending)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+QString TFormMain::OpenFilesFilter() const
+{
+    const TMainModuleStrings &m = m_session.Strings().Main;
+    const bool all = m_session.Params().AcceptAllMediaFiles;
+    return QtFilter(all ? m.dlgOpen_Filter2 : m.dlgOpen_Filter1, AcceptedExtensions(all)) +
+           QStringLiteral(";;") + m.dlgOpen_AllFiles + QStringLiteral(" (*)");
+}
+
+QString TFormMain::ListFileFilter() const
+{
+    return QtFilter(m_session.Strings().Main.dlgOpenFileList_Filter, {QStringLiteral("LST")});
+}
+
+void TFormMain::AddFiles()
+{
+    const QStringList files =
+        m_hooks.OpenFiles(this, DialogCaption(Action(QStringLiteral("actAddFiles"))), m_initialDir,
+                          OpenFilesFilter());
+    if (files.isEmpty())
+        return;
+    RunAdding([&](const TAddHooks &hooks) { AddChosenFiles(m_session.FileList(), files, hooks); });
+}
+
+void TFormMain::AddFolder()
+{
+    const QString folder = m_hooks.ChooseFolder(
+        this, DialogCaption(Action(QStringLiteral("actAddFolder"))), m_initialDir);
+    if (folder.isEmpty())
+        return;
+    RunAdding(
+        [&](const TAddHooks &hooks) { AddFolderToList(m_session.FileList(), folder, hooks); });
+}
+
+void TFormMain::LoadFileList()
+{
+    const QString file =
+        m_hooks.OpenFile(this, DialogCaption(Action(QStringLiteral("actLoadFileList"))),
+                         m_initialDir, ListFileFilter());
+    if (file.isEmpty())
+        return;
+    bool ok = true;
+    RunAdding([&](const TAddHooks &hooks) {
+        ok = LoadFileListAction(m_session.FileList(), file, hooks);
+    });
+    if (!ok)
+        m_hooks.Warning(this, m_session.Strings().Main.Warning,
+                        FormatMsg(m_session.Strings().Main.CannotReadFileList, file));
+}
+
+void TFormMain::SaveFileList()
+{
+    const QString file =
+        m_hooks.SaveFile(this, DialogCaption(Action(QStringLiteral("actSaveFileList"))),
+                         m_initialDir, ListFileFilter(), QStringLiteral("lst"));
+    if (file.isEmpty())
+        return;
+    if (!::SaveFileList(m_session.FileList(), file))
+        m_hooks.Warning(this, m_session.Strings().Main.Warning,
+                        FormatMsg(m_session.Strings().Main.CannotWriteFileList, file));
+}
+
+bool TFormMain::DropUrls(const QList<QUrl> &urls)
+{
+    if (!CanAdd())
+        return false;
+    QStringList paths;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    }
+    if (paths.isEmpty())
+        return false;
+    const bool folders = m_session.Params().DragAcceptDirectories;
+    RunAdding([&](const TAddHooks &hooks) {
+        AddDroppedItems(m_session.FileList(), paths, folders, hooks);
+    });
+    return true;
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (CanAdd() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFormMain::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (CanAdd() && event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TFormMain::dropEvent(QDropEvent *event)
+{
+    if (!CanAdd() || !event->mimeData()->hasUrls()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drag source waits until the drop returns: the adding runs after it.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QTimer::singleShot(0, this, Guarded(this, [this, urls] { DropUrls(urls); }));
+}
+
+void TFormMain::UpdateInitialFolders(const QString &dir)
+{
+    if (dir.isEmpty())
+        return;
+    m_initialDir = dir;
+    m_session.Params().LastDir = dir;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row actions
+
+void TFormMain::ExploreDirectory()
+{
+    const TFileList &list = m_session.FileList();
+    const int row = m_grid->FocusedRow();
+    if (!list.IsValidRowIndex(row))
+        return;
+    const QString folder = list.GetNgDirectory(row);
+    if (!QFileInfo(folder).isDir()) {
+        m_hooks.Warning(this, m_session.Strings().Main.Warning,
+                        FormatMsg(m_session.Strings().Main.DirectoryNotExists, folder));
+        return;
+    }
+    OpenUrl(QUrl::fromLocalFile(folder));
+}
+
+void TFormMain::OpenIconCell(const QModelIndex &index)
+{
+    if (!index.isValid() || index.column() != colIcon || !m_session.Params().OpenFileAfterIconClick)
+        return;
+    const QString path = m_session.FileList().GetNgFullFileName(index.row());
+    if (QFileInfo(path).isFile())
+        OpenUrl(QUrl::fromLocalFile(path));
+}
+
+void TFormMain::OpenUrl(const QUrl &url)
+{
+    m_hooks.OpenUrl(url); // the desktop reports its own failures
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window actions
+
+void TFormMain::ToggleStayOnTop()
+{
+    m_stayOnTop = !m_stayOnTop;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
+    // Changing the flags hides a window; it comes back where it was.
+    if (visible)
+        show();
+    InitControls();
+}
+
+void TFormMain::MinimizeToTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
+    m_tray->show();
+    hide();
+    InitControls();
+}
+
+void TFormMain::ShowHideMainWindow()
+{
+    if (isVisible()) {
+        hide();
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
+    m_tray->setVisible(!isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
+    InitControls();
+}
+
+void TFormMain::EscPressed()
+{
+    if (m_adding) {
+        m_session.FileList().SetAbortAdding(true);
+        return;
+    }
+    if (m_session.WindowState().EscExit && !m_conversionRunning)
+        close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    if (m_conversionRunning) {
+        event->ignore();
+        return;
+    }
+    m_session.FileList().SetAbortAdding(true);
+    // The adding loop still runs below this event; the window closes once it has returned.
+    if (m_adding) {
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    if (!m_closed)
+        RunCloseSequence();
+    event->accept();
+}
+
+void TFormMain::RunCloseSequence()
+{
+    m_closed = true;
+    StoreWindowState();
+    const QString preview = m_session.Params().BatPreview;
+    if (!preview.isEmpty() && QFileInfo::exists(preview))
+        QFile::remove(preview);
+    if (!m_session.Close())
+        qCWarning(lcGui) << "some settings could not be written";
+    hide();
+    m_tray->hide();
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/FileListColumns.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <array>
+#include <functional>
+#include <memory>
+
+class TSession;
+struct TSessionOptions;
+class TFileGrid;
+class TDesktopFileIconProvider;
+struct TAddHooks;
+class QAction;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QToolBar;
+class QToolButton;
+
+// What the main window asks of the desktop. Tests replace the members so that no dialog blocks and
+// nothing is opened; an empty member falls back to the desktop's own.
+struct TMainWindowHooks
+{
+    // Multiple selection; an empty list when cancelled.
+    std::function<QStringList(QWidget *parent, const QString &caption, const QString &dir,
+                              const QString &filter)>
+        OpenFiles;
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir)>
+        ChooseFolder;
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
+                          const QString &filter)>
+        OpenFile;
+    // Asks before overwriting; an empty text when cancelled.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &dir,
+                          const QString &filter, const QString &defaultSuffix)>
+        SaveFile;
+    std::function<void(QWidget *parent, const QString &caption, const QString &text)> Warning;
+    std::function<void(const QUrl &url)> OpenUrl; // web pages, files and folders
+};
+
+// The window the user works in: menus, tool bar, the file list with its footer, the settings
+// panel on the right, the tray icon; the close sequence writes what the session keeps.
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFormMain(TSession &session, TMainWindowHooks hooks = {}, QWidget *parent = nullptr);
+    ~TFormMain() override;
+
+    // Runs the session's start-up (language, settings, command line) and lays the window out
+    // from what it read.
+    void Start(const QStringList &arguments, const TSessionOptions &options);
+
+    TFileGrid *Grid() const { return m_grid; }
+    QAction *Action(const QString &name) const; // by its name, e.g. "actCheckAll"
+    QMenu *ListPopup() const { return m_listPopup; }
+    QMenu *ColumnPopup() const { return m_columnPopup; }
+
+    // Applies the enabling rules to every action and recomputes the footer. Every handler that
+    // changes the list, the selection or a setting the rules read calls it.
+    void InitControls();
+
+    // The lock around a conversion run.
+    void DisableAll();
+    void EnableAll();
+
+    // Adds dropped local files, folders and .lst lists; false (nothing done) while an adding or a
+    // run is in progress or when no local file is among the urls.
+    bool DropUrls(const QList<QUrl> &urls);
+    bool IsAdding() const { return m_adding; }
+
+    // The dialogs' start folder (add files, add folder, list files).
+    void UpdateInitialFolders(const QString &dir);
+    QString InitialFolder() const { return m_initialDir; }
+
+    bool StaysOnTop() const { return m_stayOnTop; }
+
+Q_SIGNALS:
+    void AddingChanged(bool adding);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    QAction *NewAction(const char *name, const QKeySequence &keys = {});
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreatePopups();
+    void CreateTray();
+    void CreateCentralWidgets();
+    void ConnectActions();
+    void ApplyLanguage();
+    void ApplyWindowState();
+    void ApplyColumns();
+    void StoreWindowState();
+    void StoreColumns();
+    void RunCloseSequence();
+
+    void InitColVisibleActions();
+    void SetColumnVisible(int column, bool visible);
+    QMenu *NewColumnsMenu(QWidget *parent);
+
+    // The one place the window starts an adding: it locks the adding actions, keeps the window
+    // live and follows the list while work() adds.
+    void RunAdding(const std::function<void(const TAddHooks &)> &work);
+    bool CanAdd() const;
+
+    void AddFiles();
+    void AddFolder();
+    void LoadFileList();
+    void SaveFileList();
+    void ExploreDirectory();
+    void ToggleStayOnTop();
+    void MinimizeToTray();
+    void ShowHideMainWindow();
+    void EscPressed();
+    void OpenIconCell(const QModelIndex &index);
+    void Warn(const QString &text);
+    void OpenUrl(const QUrl &url);
+
+    QString OpenFilesFilter() const;
+    QString ListFileFilter() const;
+    static QString DialogCaption(const QAction *action);
+
+    TSession &m_session;
+    TMainWindowHooks m_hooks;
+    std::shared_ptr<TDesktopFileIconProvider> m_icons;
+
+    TFileGrid *m_grid = nullptr;
+    QWidget *m_settingsPanel = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QToolButton *m_btnHomePage = nullptr;
+    QToolButton *m_btnFacebook = nullptr;
+    QToolButton *m_btnStayOnTop = nullptr;
+    QMenu *m_mnuFile = nullptr;
+    QMenu *m_mnuFileList = nullptr;
+    QMenu *m_mnuEncoder = nullptr;
+    QMenu *m_mnuHelp = nullptr;
+    QList<QMenu *> m_columnsMenus;
+    QMenu *m_listPopup = nullptr;
+    QMenu *m_columnPopup = nullptr;
+    QMenu *m_trayPopup = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+
+    QHash<QString, QAction *> m_actions;
+    std::array<QAction *, NgColumnCount> m_colActions{};
+    QSet<QAction *> m_notYetAvailable; // their windows come later: always disabled
+
+    QTimer m_refreshTimer;
+    QString m_initialDir;
+    bool m_stayOnTop = false;
+    bool m_adding = false;
+    bool m_closePending = false;
+    bool m_closed = false;
+    bool m_locked = false;
+    bool m_conversionRunning = false;
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/Session.h"
+#include "gui/FileGrid.h"
+#include "gui/MainWindow.h"
+#include "support/Fixtures.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace GuiTest {
+
+// A program folder of its own (the shipped language files linked in) and a settings folder, both
+// temporary; the dialogs answer from the members instead of asking.
+struct TWindowEnv
+{
+    QTemporaryDir Program;
+    QTemporaryDir Settings;
+    QStringList FilesToOpen;
+    QString FolderToChoose;
+    QString FileToOpen;
+    QString FileToSave;
+    QStringList Warnings;
+    QList<QUrl> OpenedUrls;
+
+    TWindowEnv()
+    {
+        EXPECT_TRUE(Program.isValid() && Settings.isValid());
+        QFile::link(QStringLiteral(QUELVO_TEST_SOURCE_DIR) + QStringLiteral("/lang"),
+                    Program.path() + QStringLiteral("/lang"));
+    }
+
+    TSessionOptions Options(QLocale::Language language = QLocale::English) const
+    {
+        TSessionOptions options;
+        options.ProgramDir = Program.path();
+        options.SettingsDir = Settings.path();
+        options.Locale = QLocale(language);
+        return options;
+    }
+
+    TMainWindowHooks Hooks()
+    {
+        TMainWindowHooks hooks;
+        hooks.OpenFiles = [this](QWidget *, const QString &, const QString &, const QString &) {
+            return FilesToOpen;
+        };
+        hooks.ChooseFolder = [this](QWidget *, const QString &, const QString &) {
+            return FolderToChoose;
+        };
+        hooks.OpenFile = [this](QWidget *, const QString &, const QString &, const QString &) {
+            return FileToOpen;
+        };
+        hooks.SaveFile = [this](QWidget *, const QString &, const QString &, const QString &,
+                                const QString &) { return FileToSave; };
+        hooks.Warning = [this](QWidget *, const QString &, const QString &text) {
+            Warnings << text;
+        };
+        hooks.OpenUrl = [this](const QUrl &url) { OpenedUrls << url; };
+        return hooks;
+    }
+
+    QString IniPath() const { return Settings.path() + QStringLiteral("/Quelvo.ini"); }
+};
+
+// A session with its main window, started and shown; the model tester watches the list.
+struct TRunningWindow
+{
+    TSession Session;
+    std::unique_ptr<TFormMain> Window;
+    std::unique_ptr<QAbstractItemModelTester> Tester;
+
+    TRunningWindow(TWindowEnv &env, const QStringList &arguments,
+                   QLocale::Language language = QLocale::English)
+    {
+        Tester = std::make_unique<QAbstractItemModelTester>(
+            &Session.FileList(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        Window = std::make_unique<TFormMain>(Session, env.Hooks());
+        Window->Start(arguments, env.Options(language));
+        Window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    ~TRunningWindow()
+    {
+        if (Window && Window->isVisible())
+            Window->close();
+    }
+
+    TFileList &List() { return Session.FileList(); }
+    QAction *Action(const char *name) const { return Window->Action(QLatin1String(name)); }
+    QTableView *View() const { return Window->Grid()->View(); }
+};
+
+// Waits until the window has finished adding and the list holds rows rows.
+inline bool WaitForRows(TRunningWindow &w, int rows, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor([&] { return !w.Window->IsAdding() && w.List().rowCount() == rows; },
+                           timeoutMs);
+}
+
+inline QStringList ColumnTexts(const TFileList &list, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < list.rowCount(); ++row)
+        texts << list.CellText(row, column);
+    return texts;
+}
+
+} // namespace GuiTest

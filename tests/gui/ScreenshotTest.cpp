@@ -1,0 +1,69 @@
+#include "GuiTestUtil.h"
+
+#include "core/FileList.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+
+using namespace GuiTest;
+
+namespace {
+
+// build/screenshots beside the program.
+QString ScreenshotDir()
+{
+    const QString dir = QFileInfo(QStringLiteral(QUELVO_TEST_BINARY)).absolutePath() +
+                        QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void WriteScreenshot(QLocale::Language language, const QString &name)
+{
+    TWindowEnv env;
+    const QStringList files = {Fixtures::FlvMp3(), Fixtures::FlvAac(), Fixtures::F4vChapters(),
+                               Fixtures::CopyTo(Fixtures::FlvMp3(), env.Settings.path(),
+                                                QStringLiteral("Unchecked recording.flv"))};
+    TRunningWindow w(env, files, language);
+    ASSERT_GE(w.List().rowCount(), 4);
+    const int last = w.List().rowCount() - 1;
+    w.List().setData(w.List().index(last, colActive), Qt::Unchecked, Qt::CheckStateRole);
+    w.View()->selectRow(1);
+    w.View()->setFocus();
+    QTest::qWait(50);
+    const QImage image = w.Window->grab().toImage();
+    const QString path = ScreenshotDir() + QLatin1Char('/') + name;
+    ASSERT_TRUE(image.save(path)) << path.toStdString();
+    EXPECT_EQ(image.size(), w.Window->size());
+}
+
+} // namespace
+
+// Pictures for people to look at, not compared with anything.
+TEST(Screenshots, MainWindowInEnglishAndGerman)
+{
+    WriteScreenshot(QLocale::English, QStringLiteral("main-window.png"));
+    WriteScreenshot(QLocale::German, QStringLiteral("main-window-de.png"));
+}
+
+// A dark palette: unchecked rows, the footer and the selection must stay readable.
+TEST(Screenshots, MainWindowWithADarkPalette)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 40));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    dark.setColor(QPalette::Button, QColor(50, 50, 54));
+    dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+    dark.setColor(QPalette::Highlight, QColor(38, 79, 120));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    QApplication::setPalette(dark);
+    WriteScreenshot(QLocale::English, QStringLiteral("main-window-dark.png"));
+    QApplication::setPalette(saved);
+}
