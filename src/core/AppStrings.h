@@ -192,7 +192,7 @@
     X(TagErrorFileMissing)                                                                         \
     X(TagErrorUnsupported)                                                                         \
     X(TagErrorReadOnly)                                                                            \
-    X(TagErrorWriteFailed)                                                                          \
+    X(TagErrorWriteFailed)                                                                         \
     X(actHelp)                                                                                     \
     X(actGoToDonation)                                                                             \
     X(actGoToFacebook)                                                                             \

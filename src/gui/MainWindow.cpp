@@ -5,8 +5,8 @@
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/ControlRules.h"
+#include "core/FileAdder.h"
 #include "core/FileListAdd.h"
-#include "core/FolderAdd.h"
 #include "core/LstFile.h"
 #include "core/Session.h"
 #include "gui/DesktopFileIcons.h"
@@ -293,6 +293,11 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     CreateTray();
     ConnectActions();
     statusBar();
+    connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
+            [this](const QString &file) {
+                m_hooks.Warning(this, m_session.Strings().Main.Warning,
+                                FormatMsg(m_session.Strings().Main.CannotReadFileList, file));
+            });
 }
 
 TFormMain::~TFormMain()
@@ -930,35 +935,32 @@ bool TFormMain::CanAdd() const
     return !m_adding && !m_locked && !m_conversionRunning && !m_closed;
 }
 
-void TFormMain::RunAdding(const std::function<void(const TAddHooks &)> &work)
+void TFormMain::RunAdding(const TAddRequest &request)
 {
     if (!CanAdd())
         return;
-    TFileList &list = m_session.FileList();
-    QTableView *view = m_grid->View();
+    TFileAdder &adder = m_session.FileAdder();
+    UpdateInitialFolders(DialogsInitialDirOf(request));
+    // The analysis runs on workers; rows arrive on this thread as they are ready, so the window
+    // keeps painting and takes input (Esc, closing) meanwhile.
+    connect(
+        &adder, &TFileAdder::AddingFinished, this, [this](int, bool) { AddingEnded(); },
+        Qt::SingleShotConnection);
     m_adding = true;
     Q_EMIT AddingChanged(true);
     statusBar()->showMessage(m_session.Strings().Main.AddingFiles);
     InitControls();
+    if (!adder.Start(request))
+        AddingEnded();
+}
 
-    // The list's loops hand control back between files; the window keeps painting and takes
-    // input (Esc, closing) meanwhile.
-    TAddHooks hooks;
-    hooks.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    hooks.SetRepaintSuspended = [view](bool suspended) {
-        view->viewport()->setUpdatesEnabled(!suspended);
-    };
-    hooks.ScrollToLastRow = [view] { view->scrollToBottom(); };
-    hooks.SetDialogsInitialDir = [this](const QString &dir) { UpdateInitialFolders(dir); };
-    try {
-        work(hooks);
-    } catch (const std::exception &e) {
-        m_hooks.Warning(this, AppInfo::Name(), QString::fromLocal8Bit(e.what()));
-    }
-
-    view->viewport()->setUpdatesEnabled(true);
+void TFormMain::AddingEnded()
+{
+    if (!m_adding)
+        return;
     m_adding = false;
-    list.SetAbortAdding(false);
+    m_session.FileList().SetAbortAdding(false);
+    m_grid->View()->scrollToBottom();
     statusBar()->clearMessage();
     Q_EMIT AddingChanged(false);
     InitControls();
@@ -986,7 +988,7 @@ void TFormMain::AddFiles()
                           OpenFilesFilter());
     if (files.isEmpty())
         return;
-    RunAdding([&](const TAddHooks &hooks) { AddChosenFiles(m_session.FileList(), files, hooks); });
+    RunAdding(TAddRequest::Files(files));
 }
 
 void TFormMain::AddFolder()
@@ -995,8 +997,7 @@ void TFormMain::AddFolder()
         this, DialogCaption(Action(QStringLiteral("actAddFolder"))), m_initialDir);
     if (folder.isEmpty())
         return;
-    RunAdding(
-        [&](const TAddHooks &hooks) { AddFolderToList(m_session.FileList(), folder, hooks); });
+    RunAdding(TAddRequest::Folder(folder));
 }
 
 void TFormMain::LoadFileList()
@@ -1006,13 +1007,7 @@ void TFormMain::LoadFileList()
                          m_initialDir, ListFileFilter());
     if (file.isEmpty())
         return;
-    bool ok = true;
-    RunAdding([&](const TAddHooks &hooks) {
-        ok = LoadFileListAction(m_session.FileList(), file, hooks);
-    });
-    if (!ok)
-        m_hooks.Warning(this, m_session.Strings().Main.Warning,
-                        FormatMsg(m_session.Strings().Main.CannotReadFileList, file));
+    RunAdding(TAddRequest::ListFile(file));
 }
 
 void TFormMain::SaveFileList()
@@ -1039,9 +1034,7 @@ bool TFormMain::DropUrls(const QList<QUrl> &urls)
     if (paths.isEmpty())
         return false;
     const bool folders = m_session.Params().DragAcceptDirectories;
-    RunAdding([&](const TAddHooks &hooks) {
-        AddDroppedItems(m_session.FileList(), paths, folders, hooks);
-    });
+    RunAdding(TAddRequest::Dropped(paths, folders));
     return true;
 }
 
@@ -1154,7 +1147,7 @@ void TFormMain::ShowHideMainWindow()
 void TFormMain::EscPressed()
 {
     if (m_adding) {
-        m_session.FileList().SetAbortAdding(true);
+        m_session.FileAdder().Abort();
         return;
     }
     if (m_session.WindowState().EscExit && !m_conversionRunning)
@@ -1170,8 +1163,9 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    m_session.FileList().SetAbortAdding(true);
-    // The adding loop still runs below this event; the window closes once it has returned.
+    m_session.FileAdder().Abort();
+    // An abort from another thread ends the adding at this thread's next turn; the window closes
+    // once it has.
     if (m_adding) {
         m_closePending = true;
         event->ignore();

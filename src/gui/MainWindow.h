@@ -15,7 +15,7 @@ class TSession;
 struct TSessionOptions;
 class TFileGrid;
 class TDesktopFileIconProvider;
-struct TAddHooks;
+struct TAddRequest;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -112,7 +112,8 @@ private:
 
     // The one place the window starts an adding: it locks the adding actions, keeps the window
     // live and follows the list while work() adds.
-    void RunAdding(const std::function<void(const TAddHooks &)> &work);
+    void RunAdding(const TAddRequest &request);
+    void AddingEnded();
     bool CanAdd() const;
 
     void AddFiles();

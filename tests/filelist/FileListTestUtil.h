@@ -6,8 +6,8 @@
 #include "core/FileListAdd.h"
 #include "support/Fixtures.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>

@@ -229,6 +229,7 @@ TEST(MainWindow, AddFilesFolderAndListFilesThroughTheDialogs)
 
     env.FileToOpen = dir.path() + QStringLiteral("/missing.lst");
     w.Action("actLoadFileList")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->IsAdding(); }, 60000));
     EXPECT_EQ(env.Warnings.size(), 1);
     EXPECT_TRUE(env.Warnings.value(0).contains(QStringLiteral("missing.lst")));
 }
@@ -303,24 +304,29 @@ TEST(MainWindow, EscOrClosingStopsAnAdding)
 {
     TWindowEnv env;
     QTemporaryDir dir;
-    for (int i = 0; i < 6; ++i)
+    // Enough files that the rows arrive in several batches.
+    constexpr int fileCount = 300;
+    for (int i = 0; i < fileCount; ++i)
         env.FilesToOpen << Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(),
                                             QStringLiteral("f%1.flv").arg(i));
     for (const bool byClosing : {false, true}) {
         SCOPED_TRACE(byClosing ? "closing" : "Esc");
         TRunningWindow w(env, {});
-        // The first row is in: the user stops the rest.
+        // The first rows are in: the user stops the rest.
+        bool stopped = false;
         QObject::connect(&w.List(), &QAbstractItemModel::rowsInserted, w.Window.get(), [&] {
-            if (w.List().rowCount() != 1)
+            if (stopped)
                 return;
+            stopped = true;
             if (byClosing)
                 w.Window->close();
             else
                 w.Action("actEsc")->trigger();
         });
         w.Action("actAddFiles")->trigger();
-        EXPECT_FALSE(w.Window->IsAdding());
-        EXPECT_EQ(w.List().rowCount(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->IsAdding(); }, 60000));
+        EXPECT_GT(w.List().rowCount(), 0);
+        EXPECT_LT(w.List().rowCount(), fileCount);
         if (byClosing) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->isVisible(); }, 10000));
             EXPECT_TRUE(QFileInfo::exists(env.IniPath()));
