@@ -1,5 +1,7 @@
 #include "core/OutputName.h"
 
+#include "core/OutputCommit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -133,7 +135,8 @@ static QString WindowFolder(const TOutputControls &out)
 
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
-                          bool *requestClose, const TOutputNameTexts &texts)
+                          bool *requestClose, const TOutputNameTexts &texts,
+                          const TInputSet *runInputs)
 {
     sErr.clear();
     if (requestClose)
@@ -170,6 +173,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
     // An existing output, or the input itself (it exists whatever the file system says about
     // letter case or links): never write over the input.
     const bool isInput = SameFile(f, in);
+    const bool isRunInput = !isInput && runInputs && runInputs->Contains(f);
     if (QFileInfo::exists(f) || isInput) {
         const int policy = run.bOverwriteParams ? int(run.Overwrite) : out.OutputExists;
         if (policy == opSkip) {
@@ -177,8 +181,12 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
             sErr = OutputSkipMarker;
         } else if (policy == opOverwrite) {
             sStatus = texts.OK_Overwritten;
-            if (isInput)
+            if (isInput) {
                 f = UniqueName(f, QStringLiteral("_"), 3);
+            } else if (isRunInput) {
+                f = UniqueName(f, QStringLiteral("_"), 3);
+                sStatus = texts.OK_Renamed;
+            }
         } else {
             f = UniqueName(f, QStringLiteral("_"), 3);
             sStatus = texts.OK_Renamed;
