@@ -2,10 +2,10 @@
 
 #include "base/AppInfo.h"
 #include "base/ConRun.h"
-#include "core/FileList.h"
 #include "core/AppStrings.h"
-#include "media/FFmpegInfo.h"
+#include "core/FileList.h"
 #include "core/TagWriting.h"
+#include "media/FFmpegInfo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,6 +147,16 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.OutputName.OK_Overwritten = s.Main.OK_Overwritten;
     t.OutputName.OK_Renamed = s.Main.OK_Renamed;
     t.OutputName.CantCreateDirectory = s.Main.CantCreateDirectory;
+    t.Commit.InputDamaged = s.Errors.LogInputDamaged;
+    t.Commit.NoSpace = s.Errors.LogNoSpace;
+    t.Commit.PermissionDenied = s.Errors.LogPermissionDenied;
+    t.Commit.WriteError = s.Errors.LogWriteError;
+    t.Commit.Killed = s.Errors.LogKilled;
+    t.Commit.Aborted = s.Errors.LogAborted;
+    t.Commit.Incomplete = s.Errors.LogIncomplete;
+    t.Commit.Failed = s.Errors.LogFailed;
+    t.Commit.CantCreateOutput = s.Errors.LogCantCreateOutput;
+    t.Commit.CantNameOutput = s.Errors.LogCantNameOutput;
     t.Progress.ConvertingFile = s.Progress.ConvertingFile;
     t.Progress.ConversionComplete = s.Progress.Conversion_Complete;
     t.Progress.ProgressLabel = s.Progress.lblProgress;
@@ -276,6 +286,23 @@ TOutputRunParams TConversionDriver::OutputRunParams() const
     return o;
 }
 
+TCommitPolicy TConversionDriver::CommitPolicy() const
+{
+    const TRunParams &r = m_params.RunParams;
+    const int policy = r.bOverwriteParams ? int(r.Overwrite) : m_controls.Output.OutputExists;
+    if (policy == opOverwrite)
+        return TCommitPolicy::Overwrite;
+    return policy == opSkip ? TCommitPolicy::Skip : TCommitPolicy::Rename;
+}
+
+void TConversionDriver::LogFailure(int row, const QString &in, const TOutputVerdict &verdict,
+                                   int exitCode, const QStringList &lines)
+{
+    const int number = m_log.IncrementErrorCount();
+    const QString headline = FailureHeadline(m_texts.Commit, verdict, row + 1, in);
+    m_log.AddErrorLogEntry(OutputFailureText(headline, exitCode, lines), number);
+}
+
 void TConversionDriver::Pause() const
 {
     if (m_pauseMs <= 0)
@@ -353,6 +380,10 @@ TConversionResult TConversionDriver::Run()
 
         m_state.RunFileCount = m_list.GetNgCheckedCount();
         m_state.RunFileNo = 0;
+        m_runInputs = TInputSet();
+        for (int row = 0; row < m_list.rowCount(); ++row)
+            if (m_list.CellBool(row, colActive))
+                m_runInputs.Add(TidyInputPath(m_list.GetNgFullFileName(row)));
         result.FileCount = m_state.RunFileCount;
         if (m_state.RunFileCount == 0) {
             result.End = TRunEnd::NothingChecked;
@@ -465,7 +496,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
     outRow.ChapterNo = QString::number(m_list.CellInt(row, colChapterNo));
     bool requestClose = false;
     QString out = GetOutputFileName(outRow, ext, m_controls.Output, OutputRunParams(), sStatus,
-                                    sErr, &requestClose, m_texts.OutputName);
+                                    sErr, &requestClose, m_texts.OutputName, &m_runInputs);
 
     TRowResult rr;
     rr.Row = row;
@@ -535,30 +566,62 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
     int exitCode = 0;
     TFileDates dates;
     bool datesRead = false;
+    // A real run writes into an exclusive temporary file beside the final name (a device is
+    // written directly); only a whole output takes the final name.
+    const bool direct = m_batchExport || WritesDirectly(out);
+    TTempOutput temp;
+    TOutputVerdict verdict;
     if (!m_batchExport) {
         m_state.OutputLines.clear();
         m_tracker.ClearValues();
         m_tracker.NotifyDisplay();
         if (m_params.KeepFileDates)
             datesRead = ReadFileDates(in, dates);
-        if (!Stopping()) {
-            const TConsoleLineHook hook = [this](const QString &line, bool isTick) {
-                m_tracker.conev(line, isTick);
-                FinishPending();
-                Prefetch();
-            };
-            exitCode = RunConsole(OnePassCommand(m_ep), m_state.OutputLines, hook);
-            // An abort that came in as ffmpeg ended (Ctrl+C on a terminal reaches ffmpeg too)
-            // still counts for this row.
-            m_ui->ProcessMessages();
+        if (!direct)
+            temp = CreateTemporaryOutput(out);
+        const QString target = direct ? out : temp.Path;
+        QStringList logLines;
+        if (target.isEmpty()) {
+            verdict.Fault = FaultOfErrno(temp.Errno);
+            logLines << SystemErrorLine(m_texts.Commit.CantCreateOutput, out, temp.Errno);
+        } else {
+            if (!Stopping()) {
+                TEncodingParams runEp = m_ep;
+                if (!direct) {
+                    runEp.fOut = target;
+                    GetEncodingParams(runEp, enc, *m_fileInfo, EncodingContext(), range);
+                    ApplyExtractFallback(runEp, enc, ext);
+                }
+                const TConsoleLineHook hook = [this](const QString &line, bool isTick) {
+                    m_tracker.conev(line, isTick);
+                    FinishPending();
+                    Prefetch();
+                };
+                exitCode = RunConsole(OnePassCommand(runEp), m_state.OutputLines, hook);
+                // An abort that came in as ffmpeg ended (Ctrl+C on a terminal reaches ffmpeg
+                // too) still counts for this row.
+                m_ui->ProcessMessages();
+            }
+            TOutputCheck check;
+            check.ExitCode = exitCode;
+            check.Lines = m_state.OutputLines;
+            check.StopRequested = Stopping();
+            check.ExpectedMs = m_ep.DurationMs;
+            if (!direct) {
+                const QFileInfo written(target);
+                check.Size = written.isFile() ? written.size() : 0;
+                if (exitCode == 0 && !check.StopRequested && check.Size > 0 &&
+                    check.ExpectedMs > 0 && !HasWriteError(check.Lines))
+                    check.ActualMs = ProbeDurationMs(GetFFprobePath(m_params), target);
+            }
+            verdict = JudgeOutput(check);
+            logLines = LogOutputLines(m_state.OutputLines);
         }
-        if (exitCode != 0) {
-            sStatus =
-                m_texts.Error + QStringLiteral(" (") + QString::number(exitCode) + QLatin1Char(')');
-            const int number = m_log.IncrementErrorCount();
-            FilterOutputLines(m_state.OutputLines);
-            m_log.AddErrorLogEntry(ConversionErrorText(row + 1, in, exitCode, m_state.OutputLines),
-                                   number);
+        if (verdict.Failed()) {
+            sStatus = exitCode == 0 ? m_texts.Error
+                                    : m_texts.Error + QStringLiteral(" (") +
+                                          QString::number(exitCode) + QLatin1Char(')');
+            LogFailure(row, in, verdict, exitCode, logLines);
         }
     }
 
@@ -570,49 +633,68 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
     } else {
         sStatus = m_texts.Aborted;
     }
-    ShowStatus(sStatus, exitCode == 0 && !stopped ? TStatusKind::OK : TStatusKind::Error);
+
+    if (m_batchExport) {
+        // An empty output is no output. The input is never touched: the naming never returns it.
+        const QFileInfo outInfo(out);
+        if (outInfo.isFile() && outInfo.size() == 0)
+            QFile::remove(out);
+    } else if (!temp.Path.isEmpty() && !verdict.Keep()) {
+        QFile::remove(temp.Path);
+    } else if (!temp.Path.isEmpty()) {
+        // Tags and dates go into the temporary file, so the final name only ever shows a
+        // finished output.
+        auto job = std::make_unique<TFinishJob>();
+        job->In = in;
+        job->Out = temp.Path;
+        job->WriteTags = enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract;
+        if (job->WriteTags) {
+            job->Panel = m_controls.Tags;
+            job->Row.ValidRow = m_list.IsValidRowIndex(row);
+            job->Row.IsChapterRow = chapter;
+            job->Row.RowIndex = row;
+            job->Row.RowCount = m_list.rowCount();
+            job->Row.ChapterTitle = m_list.CellText(row, colChapterTitle);
+            job->Row.ChapterNo = m_list.CellInt(row, colChapterNo);
+            job->Run.MP3TagsToWrite = m_params.MP3TagsToWrite;
+            job->Run.AACTagsToWrite = m_params.AACTagsToWrite;
+            job->Run.AppTitle = AppInfo::FullName();
+            job->Run.HomePage = AppInfo::HomePage();
+            job->Run.ParamsAudio = m_ep.ParamsAudio;
+            job->Run.FFprobePath = GetFFprobePath(m_params);
+        }
+        job->WriteDates = m_params.KeepFileDates && datesRead;
+        job->Dates = dates;
+        FinishPending();
+        m_finish = std::move(job);
+        FinishPending();
+
+        const TCommitResult commit = CommitOutput(temp.Path, out, CommitPolicy(), m_runInputs);
+        if (!commit.Ok) {
+            QFile::remove(temp.Path);
+            verdict.Fault = FaultOfErrno(commit.Errno);
+            sStatus = stopped ? sStatus : m_texts.Error;
+            LogFailure(row, in, verdict, exitCode,
+                       {SystemErrorLine(m_texts.Commit.CantNameOutput, out, commit.Errno)});
+        } else if (commit.Skipped) {
+            // Another program made this output meanwhile and the policy is skip.
+            sStatus = stopped ? sStatus : m_texts.OutputName.Skipped;
+            rr.Skipped = true;
+        } else if (commit.Renamed) {
+            // The name was taken meanwhile; the output got the next free one.
+            out = commit.Final;
+            sStatus = stopped ? sStatus : m_texts.OutputName.OK_Renamed;
+            m_ui->ProgressOutputFile(out);
+        }
+    }
+    ShowStatus(sStatus, !verdict.Failed() && !stopped ? TStatusKind::OK : TStatusKind::Error);
     if (!m_batchExport)
         m_list.SetCell(row, colStatus, sStatus);
-
-    // An empty output is no output. The input is never touched: the naming never returns it.
-    const QFileInfo outInfo(out);
-    if (outInfo.isFile() && outInfo.size() == 0)
-        QFile::remove(out);
-
-    const bool outExists = QFileInfo(out).isFile();
-    auto job = std::make_unique<TFinishJob>();
-    job->In = in;
-    job->Out = out;
-    job->WriteTags =
-        !m_batchExport && outExists && (enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract);
-    if (job->WriteTags) {
-        job->Panel = m_controls.Tags;
-        job->Row.ValidRow = m_list.IsValidRowIndex(row);
-        job->Row.IsChapterRow = chapter;
-        job->Row.RowIndex = row;
-        job->Row.RowCount = m_list.rowCount();
-        job->Row.ChapterTitle = m_list.CellText(row, colChapterTitle);
-        job->Row.ChapterNo = m_list.CellInt(row, colChapterNo);
-        job->Run.MP3TagsToWrite = m_params.MP3TagsToWrite;
-        job->Run.AACTagsToWrite = m_params.AACTagsToWrite;
-        job->Run.AppTitle = AppInfo::FullName();
-        job->Run.HomePage = AppInfo::HomePage();
-        job->Run.ParamsAudio = m_ep.ParamsAudio;
-        job->Run.FFprobePath = GetFFprobePath(m_params);
-    }
-    job->WriteDates = m_params.KeepFileDates && datesRead && !m_batchExport && outExists;
-    job->Dates = dates;
-    FinishPending();
-    if (job->WriteTags || job->WriteDates)
-        m_finish = std::move(job);
-    // With nothing left to convert the output is finished at once.
-    if (stopped || NextCheckedRow(row) < 0)
-        FinishPending();
 
     rr.Output = out;
     rr.Status = sStatus;
     rr.ExitCode = exitCode;
-    rr.Failed = exitCode != 0;
+    rr.Failed = verdict.Failed();
     rr.Aborted = stopped;
     result.Rows.push_back(rr);
     m_ui->RowFinished(row, sStatus, exitCode);

@@ -5,6 +5,7 @@
 #include "core/EncoderControls.h"
 #include "core/EncodingParams.h"
 #include "core/ErrorLog.h"
+#include "core/OutputCommit.h"
 #include "core/OutputName.h"
 #include "core/Progress.h"
 #include "media/VideoFileInfo.h"
@@ -110,6 +111,7 @@ struct TDriverTexts
     QString ProgressCaption;     // Progress.Caption
     QString Auto;                // Main.Auto
     TOutputNameTexts OutputName;
+    TCommitTexts Commit;
     TProgressTexts Progress;
 
     static TDriverTexts FromAppStrings(const TAppStrings &strings);
@@ -137,7 +139,7 @@ struct TRowResult
     QString Status;
     int ExitCode = 0;
     bool Skipped = false; // the output existed and the policy is skip
-    bool Failed = false;  // ffmpeg ended with an exit code other than 0
+    bool Failed = false;  // ffmpeg failed, or its output was not whole or could not be named
     bool Aborted = false;
 };
 
@@ -216,6 +218,9 @@ private:
     void EndWithWarning(TConversionResult &result, TRunEnd end, const QString &text);
     TEncodingContext EncodingContext();
     TOutputRunParams OutputRunParams() const;
+    TCommitPolicy CommitPolicy() const;
+    void LogFailure(int row, const QString &in, const TOutputVerdict &verdict, int exitCode,
+                    const QStringList &lines);
     void Pause() const;
     bool Stopping() const { return m_state.StopRequested || m_state.KillRequested; }
     int NextCheckedRow(int after) const;
@@ -247,6 +252,7 @@ private:
     std::unique_ptr<TStampHolder> m_fileInfoStamp;
     int m_currentRow = -1;
     int m_prefetchTried = -1; // the row the last look-ahead was made for
+    TInputSet m_runInputs;    // every checked row's input: no output may replace one
 
     // The tags and dates of the last converted row, written while the next row's ffmpeg runs or
     // when the loop ends (see FinishPending).

@@ -402,8 +402,7 @@ QString OutputFailureText(const QString &headline, int exitCode, const QStringLi
     return all.join(u'\n');
 }
 
-QString SystemErrorLine(const QString &what, const QString &path, int err)
+QString SystemErrorLine(const QString &format, const QString &path, int err)
 {
-    return what + QStringLiteral(" \"") + path + QStringLiteral("\": ") +
-           QString::fromLocal8Bit(std::strerror(err));
+    return FormatArgs(format, {path, QString::fromLocal8Bit(std::strerror(err))});
 }

@@ -126,6 +126,9 @@ struct TCommitTexts
     QString Incomplete =
         QStringLiteral("File no %s \"%s\" could not be converted: the output is incomplete!");
     QString Failed = QStringLiteral("File no %s \"%s\" could not be converted!");
+    // "%s" receive the path and the system's reason.
+    QString CantCreateOutput = QStringLiteral("Could not create the output file \"%s\": %s");
+    QString CantNameOutput = QStringLiteral("Could not give the output file its name \"%s\": %s");
 };
 
 // The first line of the log entry for a failure.
@@ -133,5 +136,6 @@ QString FailureHeadline(const TCommitTexts &texts, const TOutputVerdict &verdict
                         const QString &input);
 // The entry text: the headline, "ExitCode: " + code, then the lines.
 QString OutputFailureText(const QString &headline, int exitCode, const QStringList &lines);
-// One line that tells what the system said about an operation on a file.
-QString SystemErrorLine(const QString &what, const QString &path, int err);
+// One line for the log: format (CantCreateOutput or CantNameOutput) with the path and the system's
+// reason for err.
+QString SystemErrorLine(const QString &format, const QString &path, int err);
