@@ -612,7 +612,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
                 check.Size = written.isFile() ? written.size() : 0;
                 if (exitCode == 0 && !check.StopRequested && check.Size > 0 &&
                     check.ExpectedMs > 0 && !HasWriteError(check.Lines))
-                    check.ActualMs = ProbeDurationMs(GetFFprobePath(m_params), target);
+                    check.ActualMs = ProbeDurationMs(m_ep.ffmpeg, target);
             }
             verdict = JudgeOutput(check);
             logLines = LogOutputLines(m_state.OutputLines);

@@ -268,32 +268,42 @@ TOutputVerdict JudgeOutput(const TOutputCheck &check)
     return v;
 }
 
-qint64 ProbeDurationMs(const QString &ffprobePath, const QString &file)
+qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)
 {
-    if (ffprobePath.isEmpty() || !QFileInfo(ffprobePath).isExecutable())
+    if (ffmpegPath.isEmpty() || !QFileInfo(ffmpegPath).isExecutable())
         return -1;
+    // The packets are read to the end of the file (copied to nowhere, not decoded): a header that
+    // states the full length (an MP3's Xing frame, a WAV's data size) does not hide a cut end.
     QStringList lines;
     int code = -1;
     try {
         code = RunConsole(
-            {ffprobePath,
-             {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-              QStringLiteral("format=duration"), QStringLiteral("-of"),
-              QStringLiteral("default=noprint_wrappers=1:nokey=1"),
-              QStringLiteral("file:") + QFileInfo(file).absoluteFilePath()}},
+            {ffmpegPath,
+             {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+              QStringLiteral("-nostats"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+              QStringLiteral("-i"), QStringLiteral("file:") + QFileInfo(file).absoluteFilePath(),
+              QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-dn"),
+              QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
+              QStringLiteral("null"), QStringLiteral("-")}},
             lines);
     } catch (const std::exception &) {
         return -1;
     }
     if (code != 0)
         return -1;
+    // "out_time_us" (older versions: "out_time_ms", also in microseconds) of the last report.
+    qint64 us = -1;
     for (const QString &line : lines) {
+        const QString t = line.trimmed();
+        if (!t.startsWith(QLatin1String("out_time_us=")) &&
+            !t.startsWith(QLatin1String("out_time_ms=")))
+            continue;
         bool ok = false;
-        const double seconds = line.trimmed().toDouble(&ok);
-        if (ok && seconds >= 0)
-            return qint64(seconds * 1000.0 + 0.5);
+        const qint64 value = t.mid(t.indexOf(u'=') + 1).toLongLong(&ok);
+        if (ok && value >= 0)
+            us = value;
     }
-    return -1;
+    return us < 0 ? -1 : us / 1000;
 }
 
 QStringList FailureLines(const QStringList &lines, int max)

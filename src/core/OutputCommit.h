@@ -84,8 +84,8 @@ TOutputFault FaultOfErrno(int err);
 // True when actualMs falls short of expectedMs by more than rounding, padding or a slightly
 // shorter audio track explain.
 bool IsClearlyShorter(qint64 actualMs, qint64 expectedMs);
-// The output's length by ffprobe; -1 when it cannot be told.
-qint64 ProbeDurationMs(const QString &ffprobePath, const QString &file);
+// The output's length as ffmpeg finds it reading the file to its end; -1 when it cannot be told.
+qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file);
 
 // The lines that name the failure: the last few lines of ffmpeg's output that say what went wrong.
 QStringList FailureLines(const QStringList &lines, int max = 5);

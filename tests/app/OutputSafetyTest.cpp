@@ -82,8 +82,11 @@ bool DecodesCleanly(const QString &file)
 QString SlowFFmpeg(const QString &folder)
 {
     const QString file = folder + QStringLiteral("/slow-ffmpeg");
-    const QByteArray script =
-        "#!/bin/sh\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' -nostdin -re \"$@\"\n";
+    // Only the conversion (its output is our temporary file) is slowed; the analysis and the
+    // length check run at full speed.
+    const QByteArray ffmpeg = "'" + Fixtures::FfmpegPath().toUtf8() + "'";
+    const QByteArray script = "#!/bin/sh\nfor out; do :; done\ncase \"$out\" in *.quelvo-*) exec " +
+                              ffmpeg + " -nostdin -re \"$@\";; esac\nexec " + ffmpeg + " \"$@\"\n";
     EXPECT_TRUE(WriteText(file, script, true));
     return file;
 }
@@ -364,4 +367,37 @@ TEST_F(OutputSafetyTest, TheLogKeepsFFmpegsReasonForADamagedInput)
         << run.Err.toStdString();
     EXPECT_FALSE(run.Err.contains(QStringLiteral("ffmpeg version")));
     EXPECT_TRUE(Files(m_out).isEmpty()) << Files(m_out).join(u' ').toStdString();
+}
+
+TEST_F(OutputSafetyTest, AnOutputCutShortAfterASuccessfulExitIsNotKept)
+{
+    // An ffmpeg that converts, then loses the end of the file and still exits 0: once with the
+    // trailer error a full disk gives, once without a word (only the length tells).
+    struct TCase
+    {
+        const char *Name;
+        const char *Message;
+        const char *Cause;
+    };
+    const QString input = Input(Fixtures::FlvMp3Long(20), "in", "cut.flv");
+    for (const TCase &c :
+         {TCase{"trailer not written",
+                "echo \"[mp3 @ 0x1] Error writing trailer of $out: No space left on device\" >&2",
+                "could not be converted: No space left on device!"},
+          TCase{"silently short", ":", "could not be converted: the output is incomplete!"}}) {
+        SCOPED_TRACE(c.Name);
+        const QString ffmpeg = Path("cutting-ffmpeg");
+        // Only the conversion (its output is our temporary file) is cut; analyses run as usual.
+        const QByteArray script = "#!/bin/sh\nfor out; do :; done\n'" +
+                                  Fixtures::FfmpegPath().toUtf8() +
+                                  "' \"$@\" || exit $?\n"
+                                  "case \"$out\" in *.quelvo-*) truncate -s 4096 \"$out\"; " +
+                                  QByteArray(c.Message) + ";; esac\nexit 0\n";
+        ASSERT_TRUE(WriteText(ffmpeg, script, true));
+        const TRun run = Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), input});
+        EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Cause))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral(": Error\n"))) << run.Err.toStdString();
+        EXPECT_TRUE(Files(m_out).isEmpty()) << Files(m_out).join(u' ').toStdString();
+    }
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -223,10 +224,24 @@ TEST(OutputJudgement, ProbedLengthOfAFixture)
 {
     const QString wav = Fixtures::Wav();
     ASSERT_FALSE(wav.isEmpty());
-    const qint64 ms = ProbeDurationMs(Fixtures::FfprobePath(), wav);
+    const qint64 ms = ProbeDurationMs(Fixtures::FfmpegPath(), wav);
     EXPECT_NEAR(double(ms), 3000.0, 50.0);
-    EXPECT_EQ(ProbeDurationMs(Fixtures::FfprobePath(), QStringLiteral("/nonexistent.mp3")), -1);
+    EXPECT_EQ(ProbeDurationMs(Fixtures::FfmpegPath(), QStringLiteral("/nonexistent.mp3")), -1);
     EXPECT_EQ(ProbeDurationMs(QString(), wav), -1);
+
+    // A file cut after it was written whole: its header still claims the full length.
+    QTemporaryDir tmp;
+    const QString mp3 = tmp.filePath(QStringLiteral("cut.mp3"));
+    QProcess ffmpeg;
+    ffmpeg.start(Fixtures::FfmpegPath(),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"),
+                  Fixtures::FlvMp3Long(20), QStringLiteral("-vn"), mp3});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    EXPECT_NEAR(double(ProbeDurationMs(Fixtures::FfmpegPath(), mp3)), 20000.0, 200.0);
+    ASSERT_TRUE(QFile::resize(mp3, 8192));
+    const qint64 cut = ProbeDurationMs(Fixtures::FfmpegPath(), mp3);
+    EXPECT_GE(cut, 0);
+    EXPECT_LT(cut, 1000);
 }
 
 TEST_F(OutputCommit, CommitNeverReplacesUnlessOverwriting)
