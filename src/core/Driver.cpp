@@ -606,7 +606,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
             check.ExitCode = exitCode;
             check.Lines = m_state.OutputLines;
             check.StopRequested = Stopping();
-            check.ExpectedMs = m_ep.DurationMs;
+            check.ExpectedMs = ReportedTimeMs(m_state.OutputLines);
             if (!direct) {
                 const QFileInfo written(target);
                 check.Size = written.isFile() ? written.size() : 0;

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -304,6 +305,23 @@ qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)
             us = value;
     }
     return us < 0 ? -1 : us / 1000;
+}
+
+qint64 ReportedTimeMs(const QStringList &lines)
+{
+    static const QRegularExpression time(
+        QStringLiteral("time=\\s*(\\d+):(\\d{1,2}):(\\d{1,2}(?:\\.\\d+)?)"));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!IsProgressLine(lines.at(i)))
+            continue;
+        const QRegularExpressionMatch m = time.match(lines.at(i));
+        if (!m.hasMatch())
+            return -1; // "time=N/A"
+        const double seconds = m.captured(1).toLongLong() * 3600.0 + m.captured(2).toInt() * 60.0 +
+                               m.captured(3).toDouble();
+        return qint64(seconds * 1000.0 + 0.5);
+    }
+    return -1;
 }
 
 QStringList FailureLines(const QStringList &lines, int max)

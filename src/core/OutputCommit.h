@@ -60,7 +60,7 @@ struct TOutputCheck
     int ExitCode = 0;
     QStringList Lines;     // ffmpeg's output, unfiltered
     qint64 Size = -1;      // bytes of the output; -1 when it is not a regular file
-    qint64 ExpectedMs = 0; // length the output should have; 0 or less when unknown
+    qint64 ExpectedMs = 0; // length the output should have (ReportedTimeMs); 0 or less: unknown
     qint64 ActualMs = -1;  // length the output has; below 0 when unknown
     bool StopRequested = false;
 };
@@ -84,6 +84,10 @@ TOutputFault FaultOfErrno(int err);
 // True when actualMs falls short of expectedMs by more than rounding, padding or a slightly
 // shorter audio track explain.
 bool IsClearlyShorter(qint64 actualMs, qint64 expectedMs);
+// The output time of ffmpeg's last progress line ("time=00:01:02.50"): how much ffmpeg says it
+// wrote. -1 when there is none. Unlike the input's stated length it is not misled by a header
+// that claims more than the input holds.
+qint64 ReportedTimeMs(const QStringList &lines);
 // The output's length as ffmpeg finds it reading the file to its end; -1 when it cannot be told.
 qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file);
 

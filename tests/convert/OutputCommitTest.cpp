@@ -211,6 +211,14 @@ TEST(OutputJudgement, LogKeepsTheReasonAndDropsTheNoise)
 
 TEST(OutputJudgement, ShortfallTolerance)
 {
+    EXPECT_EQ(ReportedTimeMs({QStringLiteral("size=  512kB time=00:00:32.65 bitrate= 128.4kbits/s"),
+                              QStringLiteral("video:0kB audio:512kB")}),
+              32650);
+    EXPECT_EQ(ReportedTimeMs({QStringLiteral("size=1kB time=01:02:03.5 bitrate=1kbits/s")}),
+              3723500);
+    EXPECT_EQ(ReportedTimeMs({QStringLiteral("size=N/A time=N/A bitrate=N/A")}), -1);
+    EXPECT_EQ(ReportedTimeMs({QStringLiteral("Conversion failed!")}), -1);
+
     EXPECT_FALSE(IsClearlyShorter(-1, 5000));
     EXPECT_FALSE(IsClearlyShorter(100, 0));
     EXPECT_FALSE(IsClearlyShorter(3000, 5000)); // 2 s: rounding and track differences
