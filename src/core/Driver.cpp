@@ -602,19 +602,8 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
                 // too) still counts for this row.
                 m_ui->ProcessMessages();
             }
-            TOutputCheck check;
-            check.ExitCode = exitCode;
-            check.Lines = m_state.OutputLines;
-            check.StopRequested = Stopping();
-            check.ExpectedMs = ReportedTimeMs(m_state.OutputLines);
-            if (!direct) {
-                const QFileInfo written(target);
-                check.Size = written.isFile() ? written.size() : 0;
-                if (exitCode == 0 && !check.StopRequested && check.Size > 0 &&
-                    check.ExpectedMs > 0 && !HasWriteError(check.Lines))
-                    check.ActualMs = ProbeDurationMs(m_ep.ffmpeg, target);
-            }
-            verdict = JudgeOutput(check);
+            verdict = JudgeFinishedRun(exitCode, m_state.OutputLines, Stopping(), target, direct,
+                                       m_ep.ffmpeg);
             logLines = LogOutputLines(m_state.OutputLines);
         }
         if (verdict.Failed()) {

@@ -111,11 +111,22 @@ QString FormatArgs(QString text, const QStringList &args)
     return text;
 }
 
-// The permissions a file created the ordinary way would get (0666 less the umask). Read once:
-// umask can only be read by setting it.
+// The permissions a file created the ordinary way would get (0666 less the umask). The umask is
+// read from /proc, because reading it with umask() sets it for a moment for every thread.
 mode_t NewFileMode()
 {
     static const mode_t mode = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : status.readAll().split('\n')) {
+                if (!line.startsWith("Umask:"))
+                    continue;
+                bool ok = false;
+                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(0666 & ~mask);
+            }
+        }
         const mode_t mask = ::umask(022);
         ::umask(mask);
         return mode_t(0666 & ~mask);
@@ -267,6 +278,24 @@ TOutputVerdict JudgeOutput(const TOutputCheck &check)
     if (!check.StopRequested && IsClearlyShorter(check.ActualMs, check.ExpectedMs))
         return fault(TOutputFault::Incomplete);
     return v;
+}
+
+TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool stopRequested,
+                                const QString &target, bool direct, const QString &ffmpegPath)
+{
+    TOutputCheck check;
+    check.ExitCode = exitCode;
+    check.Lines = lines;
+    check.StopRequested = stopRequested;
+    check.ExpectedMs = ReportedTimeMs(lines);
+    if (!direct) {
+        const QFileInfo written(target);
+        check.Size = written.isFile() ? written.size() : 0;
+        if (exitCode == 0 && !stopRequested && check.Size > 0 && check.ExpectedMs > 0 &&
+            !HasWriteError(lines))
+            check.ActualMs = ProbeDurationMs(ffmpegPath, target);
+    }
+    return JudgeOutput(check);
 }
 
 qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)

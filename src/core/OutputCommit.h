@@ -77,6 +77,11 @@ struct TOutputVerdict
 // Judges from the exit code, ffmpeg's own words, the size and the length. A run the user stopped
 // with "q" that ffmpeg ended properly is kept as the usable part it is.
 TOutputVerdict JudgeOutput(const TOutputCheck &check);
+// Judges a finished conversion that wrote into target: gathers the size and, for a run that looks
+// successful, the length ffmpeg reported against the length the file holds. direct: target is a
+// device written in place (nothing to measure).
+TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool stopRequested,
+                                const QString &target, bool direct, const QString &ffmpegPath);
 // True when ffmpeg's output reports that writing failed.
 bool HasWriteError(const QStringList &lines);
 // The fault an errno of our own file operations stands for.
