@@ -175,6 +175,22 @@ private:
     QString m_output;
 };
 
+// Prints the arguments that had no effect (unless -SILENT=2) and counts the names that could not
+// be read: each of them is a file the user asked for that failed.
+int ReportArgumentWarnings(const TSession &session, FILE *err)
+{
+    int unreadable = 0;
+    const bool quiet = session.Params().RunParams.Silent >= 2;
+    for (const TArgumentWarning &warning : session.ArgumentWarnings()) {
+        if (warning.Problem == TArgumentProblem::NameNotUtf8)
+            ++unreadable;
+        if (!quiet)
+            Print(err, AppInfo::Name().toLower() + QStringLiteral(": warning: ") +
+                           ArgumentWarningText(warning, session.Strings().CommandLine) + u'\n');
+    }
+    return unreadable;
+}
+
 int ExitStatusOf(const TConversionResult &result)
 {
     if (result.CouldNotStart())
@@ -200,6 +216,7 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     const TAppStrings &strings = session.Strings();
     TFileList &list = session.FileList();
     TErrorLog &log = session.ErrorLog();
+    const int unreadableNames = ReportArgumentWarnings(session, err);
 
     TRunState state;
     TProgressTracker tracker(state);
@@ -230,5 +247,9 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     }
     if (result.Aborted && silent < 2)
         ui.Line(strings.Main.Aborted);
+    // A name that could not be read fails like a row that could not be converted, also when it
+    // left nothing else to convert.
+    if (unreadableNames > 0 && (result.Succeeded() || result.End == TRunEnd::NothingChecked))
+        return ueFailed;
     return ExitStatusOf(result);
 }

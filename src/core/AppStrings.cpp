@@ -24,11 +24,11 @@ TAppStrings::TAppStrings()
 const QStringList &TAppStrings::Sections()
 {
     static const QStringList sections = {
-        QStringLiteral("MAIN"),       QStringLiteral("Errors"),
-        QStringLiteral("FileInfo"),   QStringLiteral("Options"),
-        QStringLiteral("About"),      QStringLiteral("Progress"),
-        QStringLiteral("ToolsInfo"),  QStringLiteral("DirectoryList"),
-        QStringLiteral("CheckUpdate")};
+        QStringLiteral("MAIN"),        QStringLiteral("Errors"),
+        QStringLiteral("FileInfo"),    QStringLiteral("Options"),
+        QStringLiteral("About"),       QStringLiteral("Progress"),
+        QStringLiteral("ToolsInfo"),   QStringLiteral("DirectoryList"),
+        QStringLiteral("CheckUpdate"), QStringLiteral("CommandLine")};
     return sections;
 }
 
@@ -87,6 +87,11 @@ std::vector<TAppStringKey> TAppStrings::Keys()
         const QString section = QStringLiteral("CheckUpdate"), record = section;
         auto &rec = CheckUpdate;
         QUELVO_CHECKUPDATE_STRINGS(QUELVO_ADD_KEY)
+    }
+    {
+        const QString section = QStringLiteral("CommandLine"), record = section;
+        auto &rec = CommandLine;
+        QUELVO_COMMANDLINE_STRINGS(QUELVO_ADD_KEY)
     }
 #undef QUELVO_ADD_KEY
 
@@ -492,4 +497,17 @@ void TAppStrings::SetEN()
     CheckUpdate.btnDownload = T("Download...");
     CheckUpdate.CannotCheck =
         T("Unable to retrieve version information.\\nPlease try again in a few minutes.");
+
+    // Warnings about the command line; "%s" receives the argument or file, a second one the value
+    // or the list file.
+    CommandLine.UnknownSwitch = T("unknown switch \"%s\"; ignored");
+    CommandLine.BadSwitchValue = T("%s does not take the value \"%s\"; the switch is ignored");
+    CommandLine.SwitchValueNotFound = T("%s: \"%s\" does not exist; the switch is ignored");
+    CommandLine.FileNotFound = T("%s: no such file; left out");
+    CommandLine.FileIsFolder = T("%s: is a folder, not a file; left out");
+    CommandLine.NotARegularFile = T("%s: not a regular file; left out");
+    CommandLine.FileNotAccepted = T("%s: this file type is not accepted; left out");
+    CommandLine.NameNotUtf8 = T("%s: cannot be read: the name is not valid UTF-8");
+    CommandLine.ListFileUnreadable = T("%s: the file list cannot be read; left out");
+    CommandLine.ListEntry = T("%s (listed in %s)");
 }

@@ -328,6 +328,19 @@
     X(btnDownload)                                                                                 \
     X(CannotCheck)
 
+// Warnings about the command line's arguments.
+#define QUELVO_COMMANDLINE_STRINGS(X)                                                              \
+    X(UnknownSwitch)                                                                               \
+    X(BadSwitchValue)                                                                              \
+    X(SwitchValueNotFound)                                                                         \
+    X(FileNotFound)                                                                                \
+    X(FileIsFolder)                                                                                \
+    X(NotARegularFile)                                                                             \
+    X(FileNotAccepted)                                                                             \
+    X(NameNotUtf8)                                                                                 \
+    X(ListFileUnreadable)                                                                          \
+    X(ListEntry)
+
 #define QUELVO_STRING_FIELD(name) QString name;
 
 struct TMainModuleStrings
@@ -366,6 +379,10 @@ struct TCheckUpdateModuleStrings
 {
     QUELVO_CHECKUPDATE_STRINGS(QUELVO_STRING_FIELD)
 };
+struct TCommandLineModuleStrings
+{
+    QUELVO_COMMANDLINE_STRINGS(QUELVO_STRING_FIELD)
+};
 
 #undef QUELVO_STRING_FIELD
 
@@ -395,6 +412,7 @@ public:
     TToolsInfoModuleStrings ToolsInfo;
     TDirectoryListModuleStrings DirectoryList;
     TCheckUpdateModuleStrings CheckUpdate;
+    TCommandLineModuleStrings CommandLine;
     QString LanguageName;
 
     // Back to English. Texts without an English version (DirectoryList.colActive,

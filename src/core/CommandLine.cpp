@@ -5,8 +5,11 @@
 #include "core/LstFile.h"
 #include "core/Profiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <optional>
 
 namespace {
 
@@ -43,31 +46,113 @@ void ApplyToolsDir(TAppParams &params, const QString &value)
     SetToolIfFile(params.MediaInfoDll, dir + QStringLiteral("/MediaInfo/") + MediaInfoLibName());
 }
 
+// A file name can stand for a file only when it survived decoding: a name whose bytes were not
+// UTF-8 carries replacement characters, or cannot be turned back into the bytes it came from.
+bool NameIsRepresentable(const QString &name)
+{
+    return !name.contains(QChar::ReplacementCharacter) &&
+           QFile::decodeName(QFile::encodeName(name)) == name;
+}
+
+// Why a name cannot be added as a file; nothing when it can.
+std::optional<TArgumentProblem> FileProblem(const QString &name, const TFileList &list)
+{
+    const QFileInfo info(name);
+    if (info.isFile())
+        return list.IsAcceptedFile(name) ? std::nullopt
+                                         : std::optional(TArgumentProblem::FileNotAccepted);
+    if (info.isDir())
+        return TArgumentProblem::FileIsFolder;
+    if (info.exists())
+        return TArgumentProblem::NotARegularFile;
+    if (!NameIsRepresentable(name))
+        return TArgumentProblem::NameNotUtf8;
+    return TArgumentProblem::FileNotFound;
+}
+
+bool IsLstFile(const QString &file)
+{
+    return UpperText(QFileInfo(file).suffix()) == QLatin1String("LST");
+}
+
+// The name an argument gives as a file: as it stands when that exists (names may begin or end
+// with blanks), else trimmed.
+QString ArgumentAsFileName(const QString &argument)
+{
+    if (QFileInfo::exists(argument))
+        return argument;
+    const QString trimmed = argument.trimmed();
+    return QFileInfo::exists(trimmed) ? trimmed : argument;
+}
+
+bool NamesExistingFile(const QString &argument)
+{
+    return IsFile(argument) || IsFile(argument.trimmed());
+}
+
 // Files are collected while they follow each other and added together, so their analyses can run
 // side by side; any other argument first adds what was collected, keeping the order.
 class TPendingFiles
 {
 public:
-    TPendingFiles(TAppParams &params, TFileList &list, const TAddHooks &hooks)
+    TPendingFiles(TAppParams &params, TFileList &list, const TRunParamsHooks &hooks)
         : m_params(params), m_list(list), m_hooks(hooks)
     {}
-    void Add(const QString &file) { m_files.append(file); }
+
+    // An argument that is to be a file: added, loaded as a list, or reported.
+    void AddArgument(const QString &argument)
+    {
+        const QString file = ArgumentAsFileName(argument);
+        if (IsFile(file) && IsLstFile(file)) {
+            LoadList(file);
+            return;
+        }
+        if (Accepts(file, {}))
+            m_files.append(file);
+    }
+
     void Flush()
     {
         if (m_files.isEmpty())
             return;
         RefreshAddSettings();
-        m_list.AddFilesToList(m_files, true, m_hooks);
+        m_list.AddFilesToList(m_files, true, m_hooks.AddHooks);
         m_files.clear();
     }
+
+    void Warn(TArgumentProblem problem, const QString &subject, const QString &value = {},
+              const QString &listFile = {}) const
+    {
+        if (m_hooks.Warning)
+            m_hooks.Warning(TArgumentWarning{problem, subject, value, listFile});
+    }
+
+private:
     void LoadList(const QString &file)
     {
         Flush();
         RefreshAddSettings();
-        LoadFileList(m_list, file, m_hooks);
+        QStringList paths;
+        if (!ReadFileListPaths(file, paths)) {
+            Warn(TArgumentProblem::ListFileUnreadable, file);
+            return;
+        }
+        QStringList accepted;
+        for (const QString &path : std::as_const(paths)) {
+            if (Accepts(path, file))
+                accepted.append(path);
+        }
+        m_list.AddFilesToList(accepted, true, m_hooks.AddHooks);
     }
 
-private:
+    bool Accepts(const QString &file, const QString &listFile) const
+    {
+        const std::optional<TArgumentProblem> problem = FileProblem(file, m_list);
+        if (problem)
+            Warn(*problem, file, {}, listFile);
+        return !problem;
+    }
+
     // Tool switches may have changed the paths the analysis uses.
     void RefreshAddSettings()
     {
@@ -78,11 +163,209 @@ private:
 
     TAppParams &m_params;
     TFileList &m_list;
-    const TAddHooks &m_hooks;
+    const TRunParamsHooks &m_hooks;
     QStringList m_files;
 };
 
+// The switches by name (what stands before "=", upper-cased).
+const QStringList &SwitchNames()
+{
+    static const QStringList names = {
+        QStringLiteral("-FFMPEG"),  QStringLiteral("-FFPLAY"),      QStringLiteral("-MEDIAINFO"),
+        QStringLiteral("-TOOLS"),   QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+        QStringLiteral("-PROFILE"), QStringLiteral("-OVERWRITE"),   QStringLiteral("-SILENT"),
+        QStringLiteral("-OUTDIR"),  QStringLiteral("-OUTFILE")};
+    return names;
+}
+
+// One switch argument, split into its name and what follows "=".
+struct TSwitch
+{
+    QString Name;  // upper-cased, e.g. "-OVERWRITE"
+    QString Upper; // the whole argument upper-cased
+    QString Value; // without double quotes, case kept
+    bool HasValue = false;
+
+    bool Is(std::initializer_list<const char *> texts) const
+    {
+        for (const char *t : texts)
+            if (Upper == QLatin1String(t))
+                return true;
+        return false;
+    }
+};
+
+TSwitch SplitSwitch(const QString &v)
+{
+    TSwitch sw;
+    sw.Upper = UpperText(v);
+    const qsizetype eq = v.indexOf(QLatin1Char('='));
+    sw.HasValue = eq >= 0;
+    sw.Name = UpperText(sw.HasValue ? v.left(eq) : v);
+    if (sw.HasValue)
+        sw.Value = SwitchValue(v, v.left(eq + 1));
+    return sw;
+}
+
+class TSwitchParser
+{
+public:
+    TSwitchParser(TAppParams &params, TMainControls &controls, const QString &autoText,
+                  const TRunParamsHooks &hooks, const TPendingFiles &report)
+        : m_params(params), m_run(params.RunParams), m_controls(controls), m_autoText(autoText),
+          m_hooks(hooks), m_report(report)
+    {}
+
+    void Apply(const QString &v)
+    {
+        const TSwitch sw = SplitSwitch(v);
+        if (!SwitchNames().contains(sw.Name)) {
+            m_report.Warn(TArgumentProblem::UnknownSwitch, v);
+            return;
+        }
+        if (!ApplyKnown(sw))
+            m_report.Warn(TArgumentProblem::BadSwitchValue, sw.Name, sw.Value);
+    }
+
+private:
+    // False when the switch does not take the value.
+    bool ApplyKnown(const TSwitch &sw)
+    {
+        const QString &n = sw.Name;
+        if (n == QLatin1String("-AUTOCONVERT") || n == QLatin1String("-AUTOCLOSE")) {
+            if (sw.HasValue)
+                return false;
+            (n == QLatin1String("-AUTOCONVERT") ? m_run.bAutoConvert : m_run.bAutoClose) = true;
+            return true;
+        }
+        if (n == QLatin1String("-OVERWRITE"))
+            return ApplyOverwrite(sw);
+        if (n == QLatin1String("-SILENT"))
+            return ApplySilent(sw);
+        // An empty -OUTDIR= or -OUTFILE= clears what an earlier one set; the others name a file.
+        const bool mayBeEmpty = n == QLatin1String("-OUTDIR") || n == QLatin1String("-OUTFILE");
+        if (!sw.HasValue || (sw.Value.isEmpty() && !mayBeEmpty))
+            return false;
+        if (n == QLatin1String("-FFMPEG"))
+            ApplyTool(m_params.ffmpeg, sw);
+        else if (n == QLatin1String("-FFPLAY"))
+            ApplyTool(m_params.ffplay, sw);
+        else if (n == QLatin1String("-MEDIAINFO"))
+            ApplyTool(m_params.MediaInfoDll, sw);
+        else if (n == QLatin1String("-TOOLS"))
+            ApplyTools(sw);
+        else if (n == QLatin1String("-PROFILE"))
+            ApplyProfile(sw);
+        else if (n == QLatin1String("-OUTDIR"))
+            m_run.OutDir = TidyPath(sw.Value);
+        else if (n == QLatin1String("-OUTFILE"))
+            m_run.OutFile = sw.Value;
+        return true;
+    }
+
+    bool ApplyOverwrite(const TSwitch &sw)
+    {
+        if (sw.Is({"-OVERWRITE=0", "-OVERWRITE=FALSE", "-OVERWRITE=RENAME"}))
+            m_run.Overwrite = opRename;
+        else if (sw.Is({"-OVERWRITE=1", "-OVERWRITE=TRUE", "-OVERWRITE=OVERWRITE"}))
+            m_run.Overwrite = opOverwrite;
+        else if (sw.Is({"-OVERWRITE=2", "-OVERWRITE=SKIP"}))
+            m_run.Overwrite = opSkip;
+        else
+            return false;
+        m_run.bOverwriteParams = true;
+        return true;
+    }
+
+    bool ApplySilent(const TSwitch &sw)
+    {
+        if (sw.Is({"-SILENT=0", "-SILENT=FALSE"}))
+            m_run.Silent = 0;
+        else if (sw.Is({"-SILENT", "-SILENT=1", "-SILENT=TRUE"}))
+            m_run.Silent = 1;
+        else if (sw.Is({"-SILENT=2", "-SILENT=NOERRORS"}))
+            m_run.Silent = 2;
+        else
+            return false;
+        return true;
+    }
+
+    void ApplyTool(QString &field, const TSwitch &sw)
+    {
+        if (IsFile(sw.Value))
+            field = sw.Value;
+        else
+            m_report.Warn(TArgumentProblem::SwitchValueNotFound, sw.Name, sw.Value);
+    }
+
+    void ApplyTools(const TSwitch &sw)
+    {
+        const QString dir = TidyPath(sw.Value);
+        if (dir.isEmpty() || !QFileInfo(dir).isDir()) {
+            m_report.Warn(TArgumentProblem::SwitchValueNotFound, sw.Name, sw.Value);
+            return;
+        }
+        ApplyToolsDir(m_params, sw.Value);
+    }
+
+    void ApplyProfile(const TSwitch &sw)
+    {
+        if (UpperText(sw.Value) == QLatin1String("DEFAULT")) {
+            if (m_hooks.DefaultEncoderSettings)
+                m_hooks.DefaultEncoderSettings();
+            else
+                SetDefaultParams(m_controls, m_autoText);
+            return;
+        }
+        const QString file = ResolveProfileArgument(sw.Value, m_params.ProfilesDir);
+        if (file.isEmpty()) {
+            m_report.Warn(TArgumentProblem::SwitchValueNotFound, sw.Name, sw.Value);
+            return;
+        }
+        LoadProfile(file, m_controls.Encoder, m_autoText);
+        if (m_hooks.ProfileLoaded)
+            m_hooks.ProfileLoaded();
+    }
+
+    TAppParams &m_params;
+    TRunParams &m_run;
+    TMainControls &m_controls;
+    const QString &m_autoText;
+    const TRunParamsHooks &m_hooks;
+    const TPendingFiles &m_report;
+};
+
+const QString EndOfSwitches = QStringLiteral("--");
+
 } // namespace
+
+QString ArgumentWarningText(const TArgumentWarning &warning, const TCommandLineModuleStrings &texts)
+{
+    const QString subject = warning.ListFile.isEmpty()
+                                ? warning.Subject
+                                : FormatMsg(texts.ListEntry, warning.Subject, warning.ListFile);
+    switch (warning.Problem) {
+    case TArgumentProblem::UnknownSwitch:
+        return FormatMsg(texts.UnknownSwitch, subject);
+    case TArgumentProblem::BadSwitchValue:
+        return FormatMsg(texts.BadSwitchValue, subject, warning.Value);
+    case TArgumentProblem::SwitchValueNotFound:
+        return FormatMsg(texts.SwitchValueNotFound, subject, warning.Value);
+    case TArgumentProblem::FileNotFound:
+        return FormatMsg(texts.FileNotFound, subject);
+    case TArgumentProblem::FileIsFolder:
+        return FormatMsg(texts.FileIsFolder, subject);
+    case TArgumentProblem::NotARegularFile:
+        return FormatMsg(texts.NotARegularFile, subject);
+    case TArgumentProblem::FileNotAccepted:
+        return FormatMsg(texts.FileNotAccepted, subject);
+    case TArgumentProblem::NameNotUtf8:
+        return FormatMsg(texts.NameNotUtf8, subject);
+    case TArgumentProblem::ListFileUnreadable:
+        return FormatMsg(texts.ListFileUnreadable, subject);
+    }
+    return subject;
+}
 
 QString ResolveProfileArgument(const QString &value, const QString &profilesDir)
 {
@@ -99,96 +382,24 @@ QString ResolveProfileArgument(const QString &value, const QString &profilesDir)
 void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList &list,
                     TMainControls &controls, const QString &autoText, const TRunParamsHooks &hooks)
 {
-    TRunParams &run = params.RunParams;
-    TPendingFiles pending(params, list, hooks.AddHooks);
+    TPendingFiles pending(params, list, hooks);
+    TSwitchParser switches(params, controls, autoText, hooks, pending);
+    bool switchesEnded = false;
 
     for (const QString &argument : arguments) {
         const QString v = argument.trimmed();
-        const QString u = UpperText(v);
-        const auto starts = [&u](const char *prefix) {
-            return u.startsWith(QLatin1String(prefix));
-        };
-        const auto is = [&u](std::initializer_list<const char *> texts) {
-            for (const char *t : texts)
-                if (u == QLatin1String(t))
-                    return true;
-            return false;
-        };
-        const auto value = [&v](const char *prefix) {
-            return SwitchValue(v, QLatin1String(prefix));
-        };
-
-        // A file name is taken as it stands when it names a file (names may begin or end with
-        // blanks); otherwise the trimmed text is tried.
-        const bool isSwitch = u.startsWith(QLatin1Char('-'));
-        if (!isSwitch || !(starts("-FFMPEG=") || starts("-FFPLAY=") || starts("-MEDIAINFO=") ||
-                           starts("-TOOLS=") || starts("-PROFILE=") || starts("-OVERWRITE=") ||
-                           starts("-SILENT") || starts("-OUTDIR=") || starts("-OUTFILE=") ||
-                           is({"-AUTOCONVERT", "-AUTOCLOSE"}))) {
-            const QString file = IsFile(argument) ? argument : v;
-            if (!IsFile(file))
-                continue;
-            if (UpperText(QFileInfo(file).suffix()) == QLatin1String("LST"))
-                pending.LoadList(file);
-            else
-                pending.Add(file);
+        if (!switchesEnded && v == EndOfSwitches) {
+            switchesEnded = true;
             continue;
         }
-
-        pending.Flush();
-        if (starts("-FFMPEG=")) {
-            SetToolIfFile(params.ffmpeg, value("-FFMPEG="));
-        } else if (starts("-FFPLAY=")) {
-            SetToolIfFile(params.ffplay, value("-FFPLAY="));
-        } else if (starts("-MEDIAINFO=")) {
-            SetToolIfFile(params.MediaInfoDll, value("-MEDIAINFO="));
-        } else if (starts("-TOOLS=")) {
-            ApplyToolsDir(params, value("-TOOLS="));
-        } else if (is({"-AUTOCONVERT"})) {
-            run.bAutoConvert = true;
-        } else if (is({"-AUTOCLOSE"})) {
-            run.bAutoClose = true;
-        } else if (starts("-PROFILE=")) {
-            const QString name = value("-PROFILE=");
-            if (UpperText(name) == QLatin1String("DEFAULT")) {
-                if (hooks.DefaultEncoderSettings)
-                    hooks.DefaultEncoderSettings();
-                else
-                    SetDefaultParams(controls, autoText);
-                continue;
-            }
-            const QString file = ResolveProfileArgument(name, params.ProfilesDir);
-            if (file.isEmpty())
-                continue;
-            LoadProfile(file, controls.Encoder, autoText);
-            if (hooks.ProfileLoaded)
-                hooks.ProfileLoaded();
-        } else if (is({"-OVERWRITE=0", "-OVERWRITE=FALSE", "-OVERWRITE=RENAME"})) {
-            run.bOverwriteParams = true;
-            run.Overwrite = opRename;
-        } else if (is({"-OVERWRITE=1", "-OVERWRITE=TRUE", "-OVERWRITE=OVERWRITE"})) {
-            run.bOverwriteParams = true;
-            run.Overwrite = opOverwrite;
-        } else if (is({"-OVERWRITE=2", "-OVERWRITE=SKIP"})) {
-            run.bOverwriteParams = true;
-            run.Overwrite = opSkip;
-        } else if (is({"-SILENT=0", "-SILENT=FALSE"})) {
-            run.Silent = 0;
-        } else if (is({"-SILENT", "-SILENT=1", "-SILENT=TRUE"})) {
-            run.Silent = 1;
-        } else if (is({"-SILENT=2", "-SILENT=NOERRORS"})) {
-            run.Silent = 2;
-        } else if (starts("-OUTDIR=")) {
-            run.OutDir = TidyPath(value("-OUTDIR="));
-        } else if (starts("-OUTFILE=")) {
-            run.OutFile = value("-OUTFILE=");
-        } else {
-            // "-OVERWRITE=YES", "-SILENT=3" and the like: no row matches. The text may still be
-            // a file's name.
-            const QString file = IsFile(argument) ? argument : v;
-            if (IsFile(file))
-                pending.Add(file);
+        if (v.isEmpty())
+            continue;
+        if (switchesEnded || !v.startsWith(QLatin1Char('-')) || NamesExistingFile(argument)) {
+            pending.AddArgument(argument);
+            continue;
         }
+        pending.Flush();
+        switches.Apply(v);
     }
     pending.Flush();
 }
@@ -199,6 +410,10 @@ bool IsUnattendedCommandLine(const QStringList &arguments)
     bool close = false;
     for (const QString &a : arguments) {
         const QString u = UpperText(a.trimmed());
+        if (u == EndOfSwitches)
+            break;
+        if (NamesExistingFile(a))
+            continue;
         convert = convert || u == QLatin1String("-AUTOCONVERT");
         close = close || u == QLatin1String("-AUTOCLOSE");
     }
@@ -211,9 +426,11 @@ QString CommandLineHelpText()
            QStringLiteral(R"( - converts Flash videos and other media files into MP3, WAV or
 their original audio stream with ffmpeg.
 
-Usage: quelvo [switches] [files and .lst file lists]
+Usage: quelvo [switches] [--] [files and .lst file lists]
 
 Switches (case does not matter; values keep their case, double quotes are removed):
+  --                     ends the switches: every later argument is a file, even one
+                         that begins with "-"
   -AUTOCONVERT           convert every checked file at start
   -AUTOCLOSE             close after the conversion run; settings are not saved
                          (-AUTOCONVERT together with -AUTOCLOSE runs without any window)
@@ -235,10 +452,16 @@ Other options:
   --version              the program's version
   --tools                where each tool was found
 
-Without windows (-AUTOCONVERT -AUTOCLOSE) the progress goes to standard error unless
--SILENT=2, and so does the error log after failures. Exit status: 0 when every file was
-converted or skipped, 1 when a file failed or the run was aborted (Ctrl+C), 2 when the run
-could not start (no ffmpeg, an output folder that cannot be made, nothing to convert).
+An argument that names an existing file is a file, whatever it looks like. A file that is
+missing, a folder or of a type not accepted is left out with a warning, and so is every line
+of a file list that names no such file (relative names mean the current folder); an unknown
+switch or a value a switch does not take is ignored with a warning.
+
+Without windows (-AUTOCONVERT -AUTOCLOSE) the progress and the warnings go to standard
+error unless -SILENT=2, and so does the error log after failures. Exit status: 0 when every
+file was converted or skipped, 1 when a file failed, a name could not be read (not valid
+UTF-8) or the run was aborted (Ctrl+C), 2 when the run could not start (no ffmpeg, an output
+folder that cannot be made, nothing to convert).
 The environment variable QUELVO_SETTINGS_DIR names another folder for Quelvo.ini and the
 profiles folder.
 )");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppParams.h"
+#include "core/AppStrings.h"
 #include "core/EncoderControls.h"
 #include "core/FileList.h"
 
@@ -11,6 +12,32 @@
 // The command line: input files, list files and switches, read once at start after the settings
 // and the last-session profile, so what it sets wins over both.
 
+// Why an argument had no effect.
+enum class TArgumentProblem {
+    UnknownSwitch,       // Subject: the argument
+    BadSwitchValue,      // Subject: the switch, Value: what followed "=" (or nothing)
+    SwitchValueNotFound, // Subject: the switch, Value: the file, folder or profile it names
+    FileNotFound,        // Subject: the name (for a list's line: the resolved path)
+    FileIsFolder,
+    NotARegularFile,
+    FileNotAccepted,
+    NameNotUtf8, // the name came with bytes that are not UTF-8: no file can be opened by it
+    ListFileUnreadable,
+};
+
+// One argument (or one line of a list file) that was left out or ignored.
+struct TArgumentWarning
+{
+    TArgumentProblem Problem = TArgumentProblem::UnknownSwitch;
+    QString Subject;
+    QString Value;
+    QString ListFile; // the list file whose line the subject came from; empty for an argument
+};
+
+// The warning as the user reads it, in the current language.
+QString ArgumentWarningText(const TArgumentWarning &warning,
+                            const TCommandLineModuleStrings &texts);
+
 // What the window does around the command line's effects. Every member may stay empty.
 struct TRunParamsHooks
 {
@@ -20,13 +47,19 @@ struct TRunParamsHooks
     std::function<void()> ProfileLoaded;
     // Lent to the adding loops.
     TAddHooks AddHooks;
+    // Every argument that has no effect, and every line of a list file that names no file that
+    // can be added; the parsing goes on after it.
+    std::function<void(const TArgumentWarning &)> Warning;
 };
 
 // Reads the arguments (all after the program name, in order): stores the switches in
 // params.RunParams, sets tool paths, loads a profile into the encoder controls, and adds existing
 // files to the list, checked (".LST" files are loaded as file lists). Switches are compared
-// without regard to case; their values keep their case and lose every double quote. Arguments that
-// match nothing (unknown switches, folders, missing files) are ignored without a message.
+// without regard to case; their values keep their case and lose every double quote. "--" ends the
+// switches: every later argument is a file. An argument that names an existing file is a file even
+// when it begins with "-" (a shell's "*" may produce such names). Arguments that match nothing
+// (unknown switches, values a switch does not take, folders, missing files) are ignored and
+// reported through hooks.Warning.
 void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList &list,
                     TMainControls &controls, const QString &autoText = DefaultAutoText,
                     const TRunParamsHooks &hooks = {});
@@ -36,7 +69,8 @@ void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList 
 // when no such file exists.
 QString ResolveProfileArgument(const QString &value, const QString &profilesDir);
 
-// Both -AUTOCONVERT and -AUTOCLOSE are given: the run needs no window.
+// Both -AUTOCONVERT and -AUTOCLOSE are given as switches (not after "--", not as names of
+// existing files): the run needs no window.
 bool IsUnattendedCommandLine(const QStringList &arguments);
 
 // The text of "quelvo --help".

@@ -1,5 +1,7 @@
 #include "core/ControlRules.h"
 
+#include "core/AppStrings.h"
+
 TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
                             const TControlRuleTexts &texts)
 {
@@ -15,8 +17,7 @@ TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
     const bool focusedValid = in.FocusedRow >= 0 && in.FocusedRow < g.RowCount;
     st.actExploreDirectory = focusedValid;
     st.actExploreDirectoryCaption =
-        QString(texts.actExploreDirectory)
-            .replace(QStringLiteral("%s"), focusedValid ? in.FocusedRowFolder : QString());
+        FormatMsg(texts.actExploreDirectory, focusedValid ? in.FocusedRowFolder : QString());
     st.actConvertCaption = texts.actConvert;
 
     st.actShowHideFileInfo = hasRows;

@@ -532,7 +532,7 @@ TConversionDriver::TRowOutcome TConversionDriver::ConvertRow(int row, TConversio
         QDir().mkpath(folder);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         EndWithWarning(result, TRunEnd::CantCreateDirectory,
-                       QString(m_texts.CantCreateDirectory).replace(QStringLiteral("%s"), folder));
+                       FormatMsg(m_texts.CantCreateDirectory, folder));
         return TRowOutcome::EndRun;
     }
 

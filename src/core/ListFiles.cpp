@@ -1,7 +1,7 @@
 #include "core/ListFiles.h"
 
-#include "core/AppParams.h"
 #include "base/IniFile.h"
+#include "core/AppParams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,6 +55,10 @@ void LoadListFile(const QString &fileName, TListFileRecs &items, bool normalizeF
             value = NormalizeFolder(value);
         if (value.isEmpty())
             continue;
+        // A relative entry means the current folder, as a relative name given to the adding does.
+        // Blanks around an absolute path are part of the value and leave it as it is.
+        if (QDir::isRelativePath(value.trimmed()))
+            value = QDir::current().absoluteFilePath(value);
         TListFileRec rec;
         rec.Active = ini.readBool(section, QStringLiteral("Active"), true);
         rec.ItemValue = value;

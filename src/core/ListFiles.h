@@ -13,7 +13,8 @@ struct TAppParams;
 
 // Appends the entries of the file to items (which is not emptied first). Every section counts,
 // whatever its name; an empty value is skipped. With normalizeFolders a value loses one trailing
-// "." and its trailing separators. A missing or unreadable file leaves items unchanged.
+// "." and its trailing separators. A relative value is taken relative to the current folder. A
+// missing or unreadable file leaves items unchanged.
 void LoadListFile(const QString &fileName, TListFileRecs &items, bool normalizeFolders);
 
 // The text SaveListFile writes (without the byte-order mark).

@@ -34,7 +34,9 @@ namespace {
 
 QString ListLineToPath(const QString &line)
 {
-    const int slash = line.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return line;
     QString folder = line.left(slash);
     const QString name = line.mid(slash + 1);
     // A "." folder at the end goes; a folder whose name merely ends in a point is a real name here.
@@ -54,15 +56,18 @@ QStringList FileListPathsFromText(const QString &text)
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList paths;
     const QStringList lines = text.split(lineBreak);
+    const QDir current = QDir::current();
     for (const QString &line : lines) {
-        if (line.trimmed().isEmpty() || !QDir::isAbsolutePath(line))
+        if (line.trimmed().isEmpty())
             continue;
-        paths.append(ListLineToPath(line));
+        const QString path = ListLineToPath(line);
+        paths.append(QDir::isAbsolutePath(path) ? path
+                                                : QDir::cleanPath(current.absoluteFilePath(path)));
     }
     return paths;
 }
 
-bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hooks)
+bool ReadFileListPaths(const QString &fileName, QStringList &paths)
 {
     // Only regular files: opening a FIFO or a device would wait for a writer forever.
     if (!QFileInfo(fileName).isFile())
@@ -73,6 +78,15 @@ bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hoo
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    list.AddFilesToList(FileListPathsFromText(DecodeTextBytes(bytes)), true, hooks);
+    paths = FileListPathsFromText(DecodeTextBytes(bytes));
+    return true;
+}
+
+bool LoadFileList(TFileList &list, const QString &fileName, const TAddHooks &hooks)
+{
+    QStringList paths;
+    if (!ReadFileListPaths(fileName, paths))
+        return false;
+    list.AddFilesToList(paths, true, hooks);
     return true;
 }

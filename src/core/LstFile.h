@@ -17,9 +17,13 @@ QString FileListToText(const TFileList &list);
 bool SaveFileList(const TFileList &list, const QString &fileName);
 
 // The paths a list file's text names, in order: each line's folder loses one trailing "." and its
-// trailing separators and is joined to the name with one "/". Blank lines and lines that are not
-// absolute paths are left out.
+// trailing separators and is joined to the name with one "/". A relative line is taken relative
+// to the current folder, as a relative name given to the adding is. Blank lines are left out.
 QStringList FileListPathsFromText(const QString &text);
+
+// The paths a list file names (FileListPathsFromText of its decoded text). False when the file
+// cannot be read.
+bool ReadFileListPaths(const QString &fileName, QStringList &paths);
 
 // Adds the files a list file names, checked, in order (duplicates, missing and unaccepted files are
 // skipped by the list). False when the file cannot be read; nothing is added then.

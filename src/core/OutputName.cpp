@@ -1,5 +1,6 @@
 #include "core/OutputName.h"
 
+#include "core/AppStrings.h"
 #include "core/OutputCommit.h"
 
 #include <QDir>
@@ -155,7 +156,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
         if (!QFileInfo(run.OutDir).isDir())
             QDir().mkpath(run.OutDir);
         if (!QFileInfo(run.OutDir).isDir() && run.Silent < 2) {
-            sErr = QString(texts.CantCreateDirectory).replace(QStringLiteral("%s"), run.OutDir);
+            sErr = FormatMsg(texts.CantCreateDirectory, run.OutDir);
             if (requestClose)
                 *requestClose = true;
             return {};

@@ -1,7 +1,6 @@
 #include "core/Session.h"
 
 #include "base/Log.h"
-#include "core/CommandLine.h"
 #include "core/FileListAdd.h"
 #include "core/LangIniList.h"
 #include "core/ListFiles.h"
@@ -53,7 +52,10 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
 
     m_list.SetTexts(FileListTextsFromAppStrings(m_strings));
     m_list.SetAddSettings(FileListAddSettingsFromAppParams(m_params));
-    ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto);
+    m_argumentWarnings.clear();
+    TRunParamsHooks hooks;
+    hooks.Warning = [this](const TArgumentWarning &warning) { m_argumentWarnings.append(warning); };
+    ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto, hooks);
     // So can the command line (-FFMPEG=, -TOOLSDIR=).
     ResolveTools();
     qCDebug(lcSession) << "started; ffmpeg" << m_tools.FFmpeg << "settings" << m_params.IniName;

@@ -2,6 +2,7 @@
 
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
+#include "core/CommandLine.h"
 #include "core/EncoderControls.h"
 #include "core/ErrorLog.h"
 #include "core/FileList.h"
@@ -57,6 +58,9 @@ public:
     TWindowState &WindowState() { return m_window; }
     const TWindowState &WindowState() const { return m_window; }
 
+    // The arguments of the command line that had no effect, in order (see ParseRunParams).
+    const QList<TArgumentWarning> &ArgumentWarnings() const { return m_argumentWarnings; }
+
     // The tools as resolved at start (and again after a settings change: ResolveTools).
     const TToolPaths &ToolPaths() const { return m_tools; }
     void ResolveTools();
@@ -71,4 +75,5 @@ private:
     TFileList m_list;
     TErrorLog m_log;
     TWindowState m_window;
+    QList<TArgumentWarning> m_argumentWarnings;
 };

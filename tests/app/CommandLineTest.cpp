@@ -181,6 +181,215 @@ TEST(CommandLine, UnattendedNeedsBothSwitches)
     EXPECT_FALSE(IsUnattendedCommandLine({"-AUTOCONVERT", "x.flv"}));
     EXPECT_FALSE(IsUnattendedCommandLine({"-AUTOCLOSE"}));
     EXPECT_FALSE(IsUnattendedCommandLine({"-AUTOCONVERT=1", "-AUTOCLOSE"}));
+    // After "--" nothing is a switch.
+    EXPECT_FALSE(IsUnattendedCommandLine({"-AUTOCONVERT", "--", "-AUTOCLOSE"}));
+}
+
+TEST(CommandLine, HelpShowsTheEndOfTheSwitches)
+{
+    const QString help = CommandLineHelpText();
+    EXPECT_TRUE(help.contains(QStringLiteral("[--]")));
+    EXPECT_TRUE(help.contains(QStringLiteral("\n  --   "))) << help.toStdString();
+}
+
+// ------------------------------------------------------------------------------- warnings
+
+// The working folder for one test; relative names on the command line and in lists mean it.
+class TCurrentDir
+{
+public:
+    explicit TCurrentDir(const QString &dir) : m_old(QDir::currentPath())
+    {
+        EXPECT_TRUE(QDir::setCurrent(dir));
+    }
+    ~TCurrentDir() { QDir::setCurrent(m_old); }
+    TCurrentDir(const TCurrentDir &) = delete;
+    TCurrentDir &operator=(const TCurrentDir &) = delete;
+
+private:
+    QString m_old;
+};
+
+class CommandLineWarningsTest : public CommandLineTest
+{
+protected:
+    void ParseCollecting(const QStringList &args)
+    {
+        m_warnings.clear();
+        TRunParamsHooks hooks;
+        hooks.Warning = [this](const TArgumentWarning &w) { m_warnings.append(w); };
+        Parse(args, hooks);
+    }
+
+    QString Flv(const char *name) const
+    {
+        return Fixtures::CopyTo(Fixtures::FlvMp3(), m_tmp.path(), QString::fromUtf8(name));
+    }
+
+    QList<TArgumentWarning> m_warnings;
+};
+
+void ExpectWarning(const TArgumentWarning &w, TArgumentProblem problem, const QString &subject,
+                   const QString &value = {}, const QString &listFile = {})
+{
+    EXPECT_EQ(int(w.Problem), int(problem));
+    EXPECT_EQ(w.Subject, subject);
+    EXPECT_EQ(w.Value, value);
+    EXPECT_EQ(w.ListFile, listFile);
+}
+
+TEST_F(CommandLineWarningsTest, DoubleDashEndsTheSwitchesAndExistingFilesAreNeverSwitches)
+{
+    const TCurrentDir cwd(m_tmp.path());
+    const QString likeSwitch = Flv("-OUTFILE=b.flv");
+    const QString b = Flv("b.flv");
+    const QString dashed = Flv("-x.flv");
+
+    // A shell's "*" put a file named like a switch among the arguments: it is a file.
+    ParseCollecting({QStringLiteral("-OUTFILE=b.flv"), QStringLiteral("b.flv")});
+    EXPECT_TRUE(m_params.RunParams.OutFile.isEmpty());
+    ASSERT_EQ(m_list.rowCount(), 2);
+    EXPECT_EQ(m_list.GetNgFullFileName(0), likeSwitch);
+    EXPECT_EQ(m_list.GetNgFullFileName(1), b);
+    EXPECT_TRUE(m_warnings.isEmpty());
+
+    // After "--" a switch is a file name, and a second "--" is one too.
+    m_list.ClearFileList();
+    ParseCollecting({QStringLiteral("-SILENT"), QStringLiteral("--"), QStringLiteral("-x.flv"),
+                     QStringLiteral("-OVERWRITE=SKIP"), QStringLiteral("--")});
+    EXPECT_EQ(m_params.RunParams.Silent, 1); // before "--": a switch
+    EXPECT_FALSE(m_params.RunParams.bOverwriteParams);
+    ASSERT_EQ(m_list.rowCount(), 1);
+    EXPECT_EQ(m_list.GetNgFullFileName(0), dashed);
+    ASSERT_EQ(m_warnings.size(), 2);
+    ExpectWarning(m_warnings[0], TArgumentProblem::FileNotFound, QStringLiteral("-OVERWRITE=SKIP"));
+    ExpectWarning(m_warnings[1], TArgumentProblem::FileNotFound, QStringLiteral("--"));
+
+    // A file named like the switch keeps the run from being unattended.
+    EXPECT_TRUE(IsUnattendedCommandLine({"-AUTOCONVERT", "-AUTOCLOSE"}));
+    ASSERT_TRUE(WriteFile(Path("-AUTOCLOSE")));
+    EXPECT_FALSE(IsUnattendedCommandLine({"-AUTOCONVERT", "-AUTOCLOSE"}));
+}
+
+struct TBadSwitchCase
+{
+    const char *Arg;
+    TArgumentProblem Problem;
+    const char *Subject;
+    const char *Value;
+};
+
+TEST_F(CommandLineWarningsTest, UnknownSwitchesAndValuesASwitchDoesNotTakeAreReportedAndIgnored)
+{
+    const TBadSwitchCase cases[] = {
+        {"-FOO", TArgumentProblem::UnknownSwitch, "-FOO", ""},
+        {"-OUTDIRR=/elsewhere", TArgumentProblem::UnknownSwitch, "-OUTDIRR=/elsewhere", ""},
+        {"-", TArgumentProblem::UnknownSwitch, "-", ""},
+        {"-SILENTLY", TArgumentProblem::UnknownSwitch, "-SILENTLY", ""},
+        {"-OVERWRITE=BANANA", TArgumentProblem::BadSwitchValue, "-OVERWRITE", "BANANA"},
+        {"-overwrite=yes", TArgumentProblem::BadSwitchValue, "-OVERWRITE", "yes"},
+        {"-OVERWRITE", TArgumentProblem::BadSwitchValue, "-OVERWRITE", ""},
+        {"-SILENT=3", TArgumentProblem::BadSwitchValue, "-SILENT", "3"},
+        {"-SILENT=", TArgumentProblem::BadSwitchValue, "-SILENT", ""},
+        {"-AUTOCONVERT=1", TArgumentProblem::BadSwitchValue, "-AUTOCONVERT", "1"},
+        {"-AutoClose=no", TArgumentProblem::BadSwitchValue, "-AUTOCLOSE", "no"},
+        {"-OUTDIR", TArgumentProblem::BadSwitchValue, "-OUTDIR", ""},
+        {"-OUTFILE", TArgumentProblem::BadSwitchValue, "-OUTFILE", ""},
+        {"-FFMPEG", TArgumentProblem::BadSwitchValue, "-FFMPEG", ""},
+        {"-PROFILE", TArgumentProblem::BadSwitchValue, "-PROFILE", ""},
+        {"-PROFILE=\"\"", TArgumentProblem::BadSwitchValue, "-PROFILE", ""},
+        {"-TOOLS=", TArgumentProblem::BadSwitchValue, "-TOOLS", ""},
+        {"-FFMPEG=/no/such/ffmpeg", TArgumentProblem::SwitchValueNotFound, "-FFMPEG",
+         "/no/such/ffmpeg"},
+        {"-ffplay=\"/no/ffplay\"", TArgumentProblem::SwitchValueNotFound, "-FFPLAY", "/no/ffplay"},
+        {"-MEDIAINFO=/no/lib.so", TArgumentProblem::SwitchValueNotFound, "-MEDIAINFO",
+         "/no/lib.so"},
+        {"-TOOLS=/no/such/folder", TArgumentProblem::SwitchValueNotFound, "-TOOLS",
+         "/no/such/folder"},
+        {"-PROFILE=NoSuchProfile", TArgumentProblem::SwitchValueNotFound, "-PROFILE",
+         "NoSuchProfile"},
+    };
+    const TRunParams before = m_params.RunParams;
+    const QString ffmpeg = m_params.ffmpeg;
+    const QString toolsDir = m_params.ToolsDir;
+    for (const TBadSwitchCase &c : cases) {
+        SCOPED_TRACE(c.Arg);
+        ParseCollecting({QString::fromUtf8(c.Arg)});
+        ASSERT_EQ(m_warnings.size(), 1);
+        ExpectWarning(m_warnings[0], c.Problem, QString::fromUtf8(c.Subject),
+                      QString::fromUtf8(c.Value));
+        // Ignored: nothing changed.
+        EXPECT_EQ(m_params.RunParams.bAutoConvert, before.bAutoConvert);
+        EXPECT_EQ(m_params.RunParams.bAutoClose, before.bAutoClose);
+        EXPECT_EQ(m_params.RunParams.bOverwriteParams, before.bOverwriteParams);
+        EXPECT_EQ(m_params.RunParams.Silent, before.Silent);
+        EXPECT_EQ(m_params.RunParams.OutDir, before.OutDir);
+        EXPECT_EQ(m_params.RunParams.OutFile, before.OutFile);
+        EXPECT_EQ(m_params.ffmpeg, ffmpeg);
+        EXPECT_EQ(m_params.ToolsDir, toolsDir);
+    }
+    EXPECT_EQ(m_list.rowCount(), 0);
+
+    // The switches it takes say nothing.
+    ParseCollecting({"-autoconvert", "-AUTOCLOSE", "-SILENT", "-Silent=NoErrors", "-OVERWRITE=skip",
+                     "-OUTDIR=/a", "-OUTFILE=", "-PROFILE=default"});
+    EXPECT_TRUE(m_warnings.isEmpty());
+    EXPECT_EQ(m_params.RunParams.Silent, 2);
+
+    // The texts name the argument and the value.
+    const TCommandLineModuleStrings texts = TAppStrings().CommandLine;
+    EXPECT_EQ(ArgumentWarningText({TArgumentProblem::UnknownSwitch, "-FOO", {}, {}}, texts),
+              QStringLiteral("unknown switch \"-FOO\"; ignored"));
+    EXPECT_EQ(
+        ArgumentWarningText({TArgumentProblem::BadSwitchValue, "-OVERWRITE", "BANANA", {}}, texts),
+        QStringLiteral("-OVERWRITE does not take the value \"BANANA\"; the switch is ignored"));
+}
+
+TEST_F(CommandLineWarningsTest, LeftOutFilesAndListLinesAreReportedWithTheirReason)
+{
+    const TCurrentDir cwd(m_tmp.path());
+    const QString a = Flv("a.flv");
+    QDir().mkpath(Path("sub"));
+    const QString r2 = Fixtures::CopyTo(Fixtures::FlvMp3(), Path("sub"), QStringLiteral("r2.flv"));
+    ASSERT_TRUE(WriteFile(Path("notes.txt")));
+    ASSERT_TRUE(QDir().mkpath(Path("folder.flv")));
+    // Relative lines mean the current folder; one line's bytes are not UTF-8.
+    const QString lst = Path("list.lst");
+    ASSERT_TRUE(WriteFile(lst, "a.flv\r\nsub/r2.flv\r\ngone.flv\r\nbad\xFF.flv\r\nnotes.txt\r\n"));
+    const QString notUtf8 = QString::fromUtf8("bad\xFF.flv"); // what the decoding makes of it
+    ASSERT_TRUE(notUtf8.contains(QChar::ReplacementCharacter));
+
+    ParseCollecting({QStringLiteral("missing.flv"), QStringLiteral("folder.flv"),
+                     QStringLiteral("notes.txt"), notUtf8, QStringLiteral("list.lst"),
+                     QStringLiteral("a.flv")});
+    ASSERT_EQ(m_list.rowCount(), 2);
+    EXPECT_EQ(m_list.GetNgFullFileName(0), a);
+    EXPECT_EQ(m_list.GetNgFullFileName(1), r2);
+
+    ASSERT_EQ(m_warnings.size(), 7);
+    ExpectWarning(m_warnings[0], TArgumentProblem::FileNotFound, QStringLiteral("missing.flv"));
+    ExpectWarning(m_warnings[1], TArgumentProblem::FileIsFolder, QStringLiteral("folder.flv"));
+    ExpectWarning(m_warnings[2], TArgumentProblem::FileNotAccepted, QStringLiteral("notes.txt"));
+    ExpectWarning(m_warnings[3], TArgumentProblem::NameNotUtf8, notUtf8);
+    // A list's line is named by its full path, the list as the argument gave it.
+    const QString lstArg = QStringLiteral("list.lst");
+    ExpectWarning(m_warnings[4], TArgumentProblem::FileNotFound, Path("gone.flv"), {}, lstArg);
+    ExpectWarning(m_warnings[5], TArgumentProblem::NameNotUtf8, Path("bad\xEF\xBF\xBD.flv"), {},
+                  lstArg);
+    ExpectWarning(m_warnings[6], TArgumentProblem::FileNotAccepted, Path("notes.txt"), {}, lstArg);
+
+    const TCommandLineModuleStrings texts = TAppStrings().CommandLine;
+    EXPECT_EQ(ArgumentWarningText(m_warnings[4], texts),
+              Path("gone.flv") + QStringLiteral(" (listed in list.lst") +
+                  QStringLiteral("): no such file; left out"));
+    EXPECT_EQ(ArgumentWarningText(m_warnings[3], texts),
+              notUtf8 + QStringLiteral(": cannot be read: the name is not valid UTF-8"));
+
+    // A list that is no readable file.
+    ASSERT_TRUE(QDir().mkpath(Path("folder.lst")));
+    ParseCollecting({QStringLiteral("folder.lst")});
+    ASSERT_EQ(m_warnings.size(), 1);
+    ExpectWarning(m_warnings[0], TArgumentProblem::FileIsFolder, QStringLiteral("folder.lst"));
 }
 
 } // namespace

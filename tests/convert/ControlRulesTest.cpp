@@ -57,6 +57,16 @@ TEST(ControlRules, ListActionsFollowTheCounts)
     EXPECT_TRUE(s.actExploreDirectory);
     EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory \"/home/u/Video\"");
 
+    // A translated caption is formatted like every message: one folder, escapes expanded.
+    TControlRuleInput in;
+    in.Grid = Grid(3, 3);
+    in.FocusedRow = 0;
+    in.FocusedRowFolder = QStringLiteral("/home/u/%s");
+    TControlRuleTexts texts;
+    texts.actExploreDirectory = QStringLiteral("Ordner \"%s\"\\töffnen %s");
+    EXPECT_EQ(InitControls(c, in, texts).actExploreDirectoryCaption,
+              QStringLiteral("Ordner \"/home/u/%s\"\töffnen "));
+
     s = Rules(c, Grid(3, 0, 0, 2), 3); // focused index past the end
     EXPECT_TRUE(s.actCheckAll);
     EXPECT_FALSE(s.actUncheckAll);

@@ -36,8 +36,18 @@ TEST_F(LstFiles, LinesToPaths)
                                         "/root.flv\n"
                                         "/ends/with/slash/");
     // A folder named "dot." is a real folder here; a "." folder at the end is dropped.
-    const QStringList expected{"/a/b/x.flv",  "/double/slash.flv", "/dot./name.flv",
-                               "/here/x.flv", "/root.flv",         "/ends/with/slash/"};
+    // Relative lines are taken relative to the current folder.
+    const QDir cwd = QDir::current();
+    const QStringList expected{"/a/b/x.flv",
+                               cwd.absoluteFilePath(QStringLiteral("relative/y.flv")),
+                               cwd.absoluteFilePath(QStringLiteral("y.flv")),
+                               cwd.absoluteFilePath(QStringLiteral("C:\\Videos\\z.flv")),
+                               cwd.absoluteFilePath(QStringLiteral("garbage \x01\x02")),
+                               "/double/slash.flv",
+                               "/dot./name.flv",
+                               "/here/x.flv",
+                               "/root.flv",
+                               "/ends/with/slash/"};
     EXPECT_EQ(FileListPathsFromText(text), expected);
     EXPECT_TRUE(FileListPathsFromText(QString()).isEmpty());
 }
@@ -104,6 +114,26 @@ TEST_F(LstFiles, ByteOrderMarksAndBadInput)
     EXPECT_TRUE(LoadFileList(list, Make(QStringLiteral("noise.lst"), noise), {}));
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_FALSE(SaveFileList(list, Path(QStringLiteral("no/such/folder/x.lst"))));
+}
+
+TEST_F(LstFiles, RelativeLinesMeanTheWorkingFolder)
+{
+    SetMode(faNone);
+    const QString r1 = Make(QStringLiteral("work/r1.flv"));
+    const QString r2 = Make(QStringLiteral("work/sub/r2.flv"));
+    const QString lst = Make(QStringLiteral("lists/talks.lst"), "r1.flv\r\n./sub/r2.flv\r\n");
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Path(QStringLiteral("work"))));
+    const bool loaded = LoadFileList(list, lst, {});
+    TListFileRecs folders;
+    const QString ini = Make(QStringLiteral("lists/dirs.ini"), "[Item_01]\nValue=[sub/]\n");
+    LoadListFile(ini, folders, true);
+    QDir::setCurrent(old);
+
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(FullNames(list), QStringList({r1, r2}));
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].ItemValue, Path(QStringLiteral("work/sub")));
 }
 
 class DroppedItems : public ListFixture
@@ -224,7 +254,11 @@ TEST_F(IniLists, SavedFormat)
     TListFileRecs loaded{{true, QStringLiteral("/kept")}};
     LoadListFile(file, loaded, true);
     ASSERT_EQ(loaded.size(), 101u);
-    EXPECT_EQ(Values(loaded).mid(0, 3), QStringList({"/kept", "/music", " padded  (off)"}));
+    // The relative entry comes back relative to the current folder, its blanks kept.
+    EXPECT_EQ(Values(loaded).mid(0, 3),
+              QStringList({"/kept", "/music",
+                           QDir::current().absoluteFilePath(QStringLiteral(" padded ")) +
+                               QStringLiteral(" (off)")}));
 
     EXPECT_FALSE(SaveListFile(Path(QStringLiteral("no/folder/x.ini")), items, false, false, {}));
     EXPECT_EQ(ListFileText({}, false, false, {}), QString());
