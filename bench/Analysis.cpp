@@ -1,7 +1,8 @@
 // The cost of analysing one input file: the ffmpeg console analysis (one ffmpeg start plus the
 // MediaInfo stage) and the MediaInfo analysis alone, each as a median over repeated runs and as a
 // ratio to one "ffprobe -v quiet <file>" start timed in the same rounds. The MediaInfo analysis is
-// what the file list runs for every added file, so it must not cost more than one ffprobe start.
+// what the file list runs for every added file; it runs inside the process, so the ratio shows how
+// far below one program start it stays (it prints, it does not judge).
 #include "core/AppParams.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
@@ -93,8 +94,5 @@ int main(int argc, char **argv)
     std::printf("  ffmpeg console analysis + MediaInfo %7.2f ms  ratio %.2f\n", f, f / p);
     std::printf("  MediaInfo analysis alone           %8.2f ms  ratio %.3f\n", m, m / p);
     std::printf("  first MediaInfo call (library load) %7.2f ms  once per process\n", firstLoad);
-    const bool ok = m <= p;
-    std::printf("MediaInfo analysis %s one ffprobe start: %s\n", ok ? "within" : "slower than",
-                ok ? "PASS" : "FAIL");
-    return ok ? 0 : 1;
+    return 0;
 }

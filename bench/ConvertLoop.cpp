@@ -1,8 +1,11 @@
 // What Quelvo's unattended run costs on top of ffmpeg itself: 20 Flash videos of 30 s each are
 // converted to MP3 by "quelvo -AUTOCONVERT -AUTOCLOSE" and, in the same run, by a plain shell
-// loop of the very ffmpeg command lines Quelvo runs (taken from its batch script). The two sides
-// alternate for a few rounds; the medians of the wall times and their ratio are printed.
-// Quelvo's total must stay within 1.15 of the loop's. Exit status 1 when it does not.
+// loop of the very ffmpeg command lines Quelvo runs (taken from its batch script). Over a few
+// rounds the side that runs first alternates, so neither always gets the cooler machine or the
+// warmer file cache; the medians of the wall times and of the processor times (the children's
+// user + system time, which the load of other programs does not inflate) and their ratios are
+// printed. Quelvo's wall time must stay within 1.15 of the loop's; exit status 1 when it does not
+// (this program measures and prints, it is not part of the test suite).
 #include "core/AppParams.h"
 #include "core/Driver.h"
 #include "core/FileList.h"
@@ -151,14 +154,27 @@ int main(int argc, char **argv)
                            QStringLiteral("-OUTDIR=") + outQuelvo};
     quelvoArgs += inputs;
 
+    const auto runLoop = [&] { return RunTimed(QStringLiteral("/bin/sh"), {scriptFile}); };
+    const auto runQuelvo = [&] {
+        return RunTimed(quelvo, quelvoArgs, {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
+    };
     std::vector<double> quelvoMs;
     std::vector<double> loopMs;
+    std::vector<double> quelvoCpuMs;
+    std::vector<double> loopCpuMs;
     for (int round = 0; round < rounds; ++round) {
         if (!ResetFolder(outLoop) || !ResetFolder(outQuelvo) || !ResetFolder(settings))
             return 2;
-        const TTimed loop = RunTimed(QStringLiteral("/bin/sh"), {scriptFile});
-        const TTimed q =
-            RunTimed(quelvo, quelvoArgs, {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
+        const bool quelvoFirst = round % 2 == 1;
+        TTimed loop;
+        TTimed q;
+        if (quelvoFirst) {
+            q = runQuelvo();
+            loop = runLoop();
+        } else {
+            loop = runLoop();
+            q = runQuelvo();
+        }
         if (loop.WallMs < 0 || q.WallMs < 0)
             return 2;
         const int made = int(QDir(outQuelvo).entryList({QStringLiteral("*.mp3")}).size());
@@ -168,16 +184,22 @@ int main(int argc, char **argv)
         }
         loopMs.push_back(loop.WallMs);
         quelvoMs.push_back(q.WallMs);
-        std::printf("round %d: quelvo %.0f ms (cpu %.0f ms), shell loop %.0f ms (cpu %.0f ms), "
-                    "ratio %.3f\n",
-                    round + 1, q.WallMs, q.CpuMs, loop.WallMs, loop.CpuMs, q.WallMs / loop.WallMs);
+        loopCpuMs.push_back(loop.CpuMs);
+        quelvoCpuMs.push_back(q.CpuMs);
+        std::printf("round %d (%s first): quelvo %.0f ms (cpu %.0f ms), shell loop %.0f ms (cpu "
+                    "%.0f ms), wall ratio %.3f, cpu ratio %.3f\n",
+                    round + 1, quelvoFirst ? "quelvo" : "loop", q.WallMs, q.CpuMs, loop.WallMs,
+                    loop.CpuMs, q.WallMs / loop.WallMs, q.CpuMs / loop.CpuMs);
     }
 
     const double q = Median(quelvoMs);
     const double loop = Median(loopMs);
     const double ratio = q / loop;
-    std::printf("%d files of %d s to MP3: quelvo %.0f ms, shell loop %.0f ms (medians of %d)\n",
-                FileCount, Seconds, q, loop, rounds);
-    std::printf("ratio %.3f (limit %.2f): %s\n", ratio, Limit, ratio <= Limit ? "ok" : "TOO SLOW");
+    const double cpuRatio = Median(quelvoCpuMs) / Median(loopCpuMs);
+    std::printf("%d files of %d s to MP3 (medians of %d rounds): quelvo %.0f ms (cpu %.0f ms), "
+                "shell loop %.0f ms (cpu %.0f ms)\n",
+                FileCount, Seconds, rounds, q, Median(quelvoCpuMs), loop, Median(loopCpuMs));
+    std::printf("wall ratio %.3f (limit %.2f): %s; cpu ratio %.3f\n", ratio, Limit,
+                ratio <= Limit ? "ok" : "TOO SLOW", cpuRatio);
     return ratio <= Limit ? 0 : 1;
 }

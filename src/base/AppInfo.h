@@ -3,6 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifndef QUELVO_VERSION
+#error "QUELVO_VERSION must be defined by the build"
+#endif
+
 // Product name, version and the web addresses the program shows or opens. The addresses live here
 // and nowhere else (the settings file may override them).
 namespace AppInfo {
@@ -11,9 +15,10 @@ inline QString Name()
 {
     return QStringLiteral("Quelvo");
 }
+// QUELVO_VERSION comes from the build (project(VERSION) in CMakeLists.txt).
 inline QString Version()
 {
-    return QStringLiteral("1.3");
+    return QStringLiteral(QUELVO_VERSION);
 }
 // The pointer width this build really has: "64" or "32".
 inline QString BuildBits()

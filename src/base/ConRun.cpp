@@ -1,6 +1,7 @@
 #include "base/ConRun.h"
 
-#include <QCoreApplication>
+#include "base/Utils.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -53,18 +54,6 @@ QString ProgramPath(const QString &exe)
     if (!exe.contains(QLatin1Char('/')) || QDir::isAbsolutePath(exe))
         return exe;
     return QDir::current().absoluteFilePath(exe);
-}
-
-QString ProgramFolder()
-{
-    if (!QCoreApplication::instance())
-        return QDir::currentPath();
-    QString dir = QCoreApplication::applicationDirPath();
-    if (dir.endsWith(QLatin1Char('.')))
-        dir.chop(1);
-    if (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    return dir.isEmpty() ? QStringLiteral("/") : dir;
 }
 
 // The pipe that carries the child's standard output and error. Both ends are close-on-exec; the

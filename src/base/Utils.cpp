@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
 #include <climits>
@@ -188,9 +189,19 @@ QString TidyPath(const QString &path)
     return p;
 }
 
+QString CollapseSlashes(const QString &path)
+{
+    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
+    return QString(path).replace(repeated, QStringLiteral("/"));
+}
+
 QString ProgramFolder()
 {
-    return TidyPath(QCoreApplication::applicationDirPath());
+    // Without the application object (a plain library caller) the current folder stands in.
+    if (!QCoreApplication::instance())
+        return QDir::currentPath();
+    const QString dir = TidyPath(QCoreApplication::applicationDirPath());
+    return dir.isEmpty() ? QStringLiteral("/") : dir;
 }
 
 QString TempFolder(const QString &def)

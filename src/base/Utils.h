@@ -56,7 +56,10 @@ enum class TSpecialFolder { Desktop, MyMusic, MyDocuments };
 
 // Removes one trailing "." and then one trailing "/"; the root "/" stays "/".
 QString TidyPath(const QString &path);
-QString ProgramFolder(); // folder of the running executable (needs the application object)
+// Runs of "/" become one; a leading "/" stays (it is the root).
+QString CollapseSlashes(const QString &path);
+// The folder of the running executable; the current folder when there is no application object.
+QString ProgramFolder();
 QString TempFolder(const QString &def = {});
 QString SpecialFolder(TSpecialFolder id, const QString &def = {});
 bool FolderExists(const QString &path);

@@ -197,10 +197,8 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.StylesDir = prefix + QStringLiteral("/styles");
     params.DirListFile = prefix + QStringLiteral("/directories.txt");
     params.LastDir = dir;
-    params.IniName = prefix + QStringLiteral("/Quelvo.ini");
     params.AudioBitratesFile = params.DataDir + QStringLiteral("/audio_bitrates.txt");
-    params.ProfilesDir = prefix + QStringLiteral("/profiles");
-    params.LastProfileFile = params.ProfilesDir + QStringLiteral("/__Last.ini");
+    SetSettingsFolder(params, dir);
     params.ColorProgressDark = RgbToColor(45, 63, 104);
     params.ColorProgressLight = RgbToColor(0, 0, 255);
     params.ColorOK = RgbToColor(31, 108, 224);
@@ -222,6 +220,14 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.ArrListOutputDirectories.clear();
     params.KeepFileDates = false;
     params.FirstRun = true;
+}
+
+void SetSettingsFolder(TAppParams &params, const QString &folder)
+{
+    const QString prefix = folder == u"/" ? QString() : folder;
+    params.IniName = prefix + u'/' + SettingsFileName;
+    params.ProfilesDir = prefix + u'/' + ProfilesFolderName;
+    params.LastProfileFile = params.ProfilesDir + u'/' + LastProfileFileName;
 }
 
 // --- Tools ----------------------------------------------------------------------------------

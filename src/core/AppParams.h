@@ -3,16 +3,13 @@
 #include "base/Utils.h"
 #include "core/ListFileRec.h"
 #include "core/RunParams.h"
+#include "core/TagChoices.h"
 
 #include <QString>
 #include <functional>
 
 // How deeply a file is analysed when it is added to the list.
 enum TFileAnalysis { faNone = 0, faQuick = 1, faFull = 2 };
-// Tag kinds written into MP3 outputs.
-enum TMP3TagsToWrite { mttwID3v1 = 0, mttwID3v2 = 1, mttwBoth = 2 };
-// Tag kinds written into AAC outputs ("atteBoth" is the name stored settings know).
-enum TAACTagsToWrite { attwAPE = 0, attwID3 = 1, atteBoth = 2 };
 
 struct TFontParams
 {
@@ -70,6 +67,16 @@ struct TAppParams
 // Fills the record with its start values, all paths below programFolder (the running
 // executable's folder by default). Tools are not resolved here.
 void InitAppParams(TAppParams &params, const QString &programFolder = ProgramFolder());
+
+// The names below a settings folder. Settings of earlier runs are found by them, so they never
+// change.
+inline const QString SettingsFileName = QStringLiteral("Quelvo.ini");
+inline const QString ProfilesFolderName = QStringLiteral("profiles");
+inline const QString LastProfileFileName = QStringLiteral("__Last.ini"); // inside the profiles
+
+// Points IniName, ProfilesDir and LastProfileFile into folder ("/" or a path without a trailing
+// "/").
+void SetSettingsFolder(TAppParams &params, const QString &folder);
 
 // Each resolver returns the tool's full path, or the empty text, and stores it into its field:
 // 1. the field's current value (made absolute against the working folder) when it is a file;

@@ -1,6 +1,7 @@
 #include "core/EncoderControls.h"
 
 #include "core/EncodingParams.h"
+#include "core/ListFiles.h"
 
 #include <QStandardPaths>
 
@@ -265,14 +266,6 @@ QString MyDocumentsFolder()
     return UserFolder(QStandardPaths::DocumentsLocation);
 }
 
-void LoadComboList(TOutputControls &out, const TListFileRecs &list)
-{
-    out.OutDirItems.clear();
-    for (const TListFileRec &entry : list)
-        if (entry.Active)
-            out.OutDirItems << entry.ItemValue;
-}
-
 void PrepareControls(TMainControls &c, const QString &autoText, const TListFileRecs &outDirList)
 {
     c.AudioTrackItems = {AudioTrackItem0(autoText)};
@@ -280,7 +273,7 @@ void PrepareControls(TMainControls &c, const QString &autoText, const TListFileR
     c.Output.OutputExists = opRename;
     if (c.Output.OutDir.isEmpty())
         c.Output.OutDir = DesktopFolder();
-    LoadComboList(c.Output, outDirList);
+    c.Output.OutDirItems = LoadComboList(c.Output.OutDir, outDirList).Items;
     c.Tags = TMetadataControls{};
     SetDefaultParams(c, autoText);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ListFileRec.h"
+#include "core/TagChoices.h"
 
 #include <QString>
 #include <QStringList>
@@ -88,8 +89,9 @@ struct TMetadataControls
     QString Genre;                      // cbTagGenres text (free text)
     bool AddEncoderInfo = true;         // chTagAddEncoderInfo
     QString Comment;                    // meTagComment (line breaks kept)
-    int MP3TagsToWrite = 0;             // cbMP3TagsToWrite index
-    int AACTagsToWrite = 0;             // cbAACTagsToWrite index
+    // The chosen items of cbMP3TagsToWrite and cbAACTagsToWrite.
+    TMP3TagsToWrite MP3TagsToWrite = mttwBoth;
+    TAACTagsToWrite AACTagsToWrite = attwAPE;
 };
 
 // Everything together, as the main window holds it.
@@ -135,10 +137,6 @@ QString MyDocumentsFolder();
 // (SetDefaultParams).
 void PrepareControls(TMainControls &c, const QString &autoText = DefaultAutoText,
                      const TListFileRecs &outDirList = {});
-
-// Fills the output-folder drop-down with the active entries of the list, in order; the folder
-// text stays as it was.
-void LoadComboList(TOutputControls &out, const TListFileRecs &list);
 
 // The encoder defaults: bit rate, sampling and channels "Auto", CBR, preset 3, volume 100, MP3,
 // first audio track, after conversion "Do nothing", both time offsets off and zero. Output folder,

@@ -4,7 +4,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-TErrorLog::TErrorLog(TClock clock) : m_clock(std::move(clock))
+TErrorLog::TErrorLog(TClock clock, const QLocale &locale)
+    : m_clock(std::move(clock)), m_locale(locale)
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
@@ -23,10 +24,9 @@ void TErrorLog::AddErrorLogEntry(const QString &text, int number)
         m_lines.append(QString(10, u'-'));
     }
     const QDateTime now = m_clock();
-    const QLocale locale = QLocale::system();
     m_lines.append(QStringLiteral("Date & Time: ") +
-                   locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" / ") +
-                   locale.toString(now.time(), QLocale::LongFormat));
+                   m_locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(" / ") +
+                   m_locale.toString(now.time(), QLocale::LongFormat));
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     m_lines.append(text.split(lineBreak));
     m_lines.append(QString(69, u'-'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,7 +13,8 @@ class TErrorLog
 public:
     using TClock = std::function<QDateTime()>;
 
-    explicit TErrorLog(TClock clock = {});
+    // The locale formats the date line; the program uses the system's.
+    explicit TErrorLog(TClock clock = {}, const QLocale &locale = QLocale::system());
 
     // Empties the log and sets the count to 0 (at the start of every run).
     void ClearErrorLog();
@@ -42,6 +44,7 @@ public:
 
 private:
     TClock m_clock;
+    QLocale m_locale;
     QStringList m_lines;
     int m_errorCount = 0;
 };

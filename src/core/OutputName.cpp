@@ -1,28 +1,11 @@
 #include "core/OutputName.h"
 
+#include "base/Utils.h"
 #include "core/AppStrings.h"
 #include "core/OutputCommit.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
-
-// Repeated "/" become one; a leading "/" stays (it is the root).
-static QString CollapseSlashes(QString path)
-{
-    static const QRegularExpression repeated(QStringLiteral("/{2,}"));
-    return path.replace(repeated, QStringLiteral("/"));
-}
-
-// One trailing "." and then one trailing "/" removed, but "/" itself is kept.
-static QString TidyFolder(QString folder)
-{
-    if (folder.endsWith(QLatin1Char('.')))
-        folder.chop(1);
-    if (folder.endsWith(QLatin1Char('/')) && folder.size() > 1)
-        folder.chop(1);
-    return folder;
-}
 
 static QString FileNamePart(const QString &path)
 {
@@ -130,7 +113,7 @@ static QString WindowFolder(const TOutputControls &out)
     case odmMyDocuments:
         return MyDocumentsFolder();
     default:
-        return TidyFolder(out.OutDir.trimmed());
+        return TidyPath(out.OutDir.trimmed());
     }
 }
 
@@ -149,7 +132,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
     if (run.bAutoConvert && !run.OutFile.isEmpty()) {
         f = run.OutFile;
         if (!f.contains(QLatin1Char('/'))) {
-            const QString folder = run.OutDir.isEmpty() ? TidyFolder(FolderPart(in)) : run.OutDir;
+            const QString folder = run.OutDir.isEmpty() ? TidyPath(FolderPart(in)) : run.OutDir;
             f = JoinPath(folder, f);
         }
     } else if (run.bAutoConvert && !run.OutDir.isEmpty()) {
@@ -161,7 +144,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
                 *requestClose = true;
             return {};
         }
-        f = ChangeExt(JoinPath(TidyFolder(run.OutDir), inName), Ext);
+        f = ChangeExt(JoinPath(TidyPath(run.OutDir), inName), Ext);
     } else {
         f = out.OutDirMode == odmSameAsInput ? in : JoinPath(WindowFolder(out), inName);
         f = ChangeExt(f, Ext);

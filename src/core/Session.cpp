@@ -19,10 +19,7 @@ void TSession::UseSettingsDir(const QString &dir)
 {
     if (dir.isEmpty())
         return;
-    const QString folder = TidyPath(QFileInfo(dir).absoluteFilePath());
-    m_params.IniName = folder + QStringLiteral("/Quelvo.ini");
-    m_params.ProfilesDir = folder + QStringLiteral("/profiles");
-    m_params.LastProfileFile = m_params.ProfilesDir + QStringLiteral("/__Last.ini");
+    SetSettingsFolder(m_params, TidyPath(QFileInfo(dir).absoluteFilePath()));
 }
 
 void TSession::ResolveTools()

@@ -152,41 +152,49 @@ QString TagSettingsToText(int mode)
     return QStringLiteral("Copy");
 }
 
-int MP3TagsToWriteFromText(const QString &text)
+TMP3TagsToWrite MP3TagsToWriteFromText(const QString &text)
 {
     const QString t = UpperTrim(text);
     if (t == QLatin1String("ID3V1"))
-        return 2;
+        return mttwID3v1;
     if (t == QLatin1String("ID3V2"))
-        return 1;
-    return 0;
+        return mttwID3v2;
+    return mttwBoth;
 }
 
-QString MP3TagsToWriteToText(int choice)
+QString MP3TagsToWriteToText(TMP3TagsToWrite choice)
 {
-    if (choice == 1)
+    switch (choice) {
+    case mttwID3v2:
         return QStringLiteral("ID3v2");
-    if (choice == 2)
+    case mttwID3v1:
         return QStringLiteral("ID3v1");
+    case mttwBoth:
+        break;
+    }
     return QStringLiteral("ID3v1+ID3v2");
 }
 
-int AACTagsToWriteFromText(const QString &text)
+TAACTagsToWrite AACTagsToWriteFromText(const QString &text)
 {
     const QString t = UpperTrim(text);
     if (t == QLatin1String("ID3"))
-        return 1;
+        return attwID3;
     if (t == QLatin1String("APE+ID3"))
-        return 2;
-    return 0;
+        return atteBoth;
+    return attwAPE;
 }
 
-QString AACTagsToWriteToText(int choice)
+QString AACTagsToWriteToText(TAACTagsToWrite choice)
 {
-    if (choice == 1)
+    switch (choice) {
+    case attwID3:
         return QStringLiteral("ID3");
-    if (choice == 2)
+    case atteBoth:
         return QStringLiteral("APE+ID3");
+    case attwAPE:
+        break;
+    }
     return QStringLiteral("APE");
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/AppParams.h"
-#include "core/WindowState.h"
 #include "core/EncoderControls.h"
+#include "core/WindowState.h"
 
 #include <QSize>
 #include <QString>
@@ -32,10 +32,10 @@ bool SaveSettingsToIni(const QString &iniName, const TAppParams &params,
 // Code words of the enumerated settings, as read (upper-cased, trimmed) and as written.
 int TagSettingsFromText(const QString &text);
 QString TagSettingsToText(int mode);
-int MP3TagsToWriteFromText(const QString &text);
-QString MP3TagsToWriteToText(int choice);
-int AACTagsToWriteFromText(const QString &text);
-QString AACTagsToWriteToText(int choice);
+TMP3TagsToWrite MP3TagsToWriteFromText(const QString &text);
+QString MP3TagsToWriteToText(TMP3TagsToWrite choice);
+TAACTagsToWrite AACTagsToWriteFromText(const QString &text);
+QString AACTagsToWriteToText(TAACTagsToWrite choice);
 int OutDirModeFromText(const QString &text);
 QString OutDirModeToText(int mode);
 TFileAnalysis FileAnalysisFromText(const QString &text);

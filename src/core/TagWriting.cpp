@@ -330,13 +330,15 @@ void WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
         WriteCustomAdtsTags(panel, sourceFile, outputFile, row, run);
         return;
     }
-    const int choice = panel.MP3TagsToWrite;
-    const TTagType copyKind = choice == 1 ? ttID3v2 : choice == 2 ? ttID3v1 : ttAutomatic;
+    const TMP3TagsToWrite choice = panel.MP3TagsToWrite;
+    const TTagType copyKind = choice == mttwID3v2   ? ttID3v2
+                              : choice == mttwID3v1 ? ttID3v1
+                                                    : ttAutomatic;
     CopyTags(sourceFile, outputFile, copyKind, run.FFprobePath);
     AddTag(panel, sourceFile, outputFile, row, run);
-    if (choice == 1)
+    if (choice == mttwID3v2)
         RemoveTags(outputFile, ttID3v1);
-    else if (choice == 2)
+    else if (choice == mttwID3v1)
         RemoveTags(outputFile, ttID3v2);
 }
 

@@ -1,7 +1,7 @@
 #include "media/FFProbe.h"
 
-#include "base/IniFile.h"
 #include "base/ConRun.h"
+#include "base/IniFile.h"
 #include "media/MediaText.h"
 
 #include <QFileInfo>
@@ -91,6 +91,20 @@ qint32 SecondsToMs(const QString &text)
     if (ms < -1 || ms > std::numeric_limits<qint32>::max())
         return -1;
     return qint32(ms);
+}
+
+// "STREAMS (2) ", then each item under "STREAM 1", "STREAM 2", ... with its own lines indented
+// by the doubled separator.
+template <class TItem>
+QString NumberedItemsText(const QString &word, const std::vector<TItem> &items,
+                          const QString &separator)
+{
+    QString text = word + QStringLiteral("S (%1) ").arg(items.size()) + kCrLf;
+    for (size_t k = 0; k < items.size(); ++k) {
+        text += separator + word + QStringLiteral(" %1").arg(k + 1) + kCrLf;
+        text += items[k].AsText(separator + separator) + kCrLf;
+    }
+    return text;
 }
 
 } // namespace
@@ -193,12 +207,7 @@ void TFFStreams::ParseIniString(const QString &iniText)
 
 QString TFFStreams::AsText(const QString &separator) const
 {
-    QString text = QStringLiteral("STREAMS (%1) ").arg(FItems.size()) + kCrLf;
-    for (size_t k = 0; k < FItems.size(); ++k) {
-        text += separator + QStringLiteral("STREAM %1").arg(k + 1) + kCrLf;
-        text += FItems[k].AsText(separator + separator) + kCrLf;
-    }
-    return text;
+    return NumberedItemsText(QStringLiteral("STREAM"), FItems, separator);
 }
 
 // --- Chapters -----------------------------------------------------------------------------------
@@ -229,12 +238,7 @@ void TFFChapters::ParseIniString(const QString &iniText)
 
 QString TFFChapters::AsText(const QString &separator) const
 {
-    QString text = QStringLiteral("CHAPTERS (%1) ").arg(FItems.size()) + kCrLf;
-    for (size_t k = 0; k < FItems.size(); ++k) {
-        text += separator + QStringLiteral("CHAPTER %1").arg(k + 1) + kCrLf;
-        text += FItems[k].AsText(separator + separator) + kCrLf;
-    }
-    return text;
+    return NumberedItemsText(QStringLiteral("CHAPTER"), FItems, separator);
 }
 
 // --- TFFProbe -----------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "core/AppParams.h"
-#include "base/AppInfo.h"
 #include "app/ToolsReport.h"
+#include "base/AppInfo.h"
 
 #include "AppTestUtil.h"
 
@@ -148,11 +148,26 @@ TEST(AppParams, ProgramFolderAtTheRootAndByDefault)
     EXPECT_EQ(p.ProgramDir, ProgramFolder());
 }
 
+TEST(AppParams, SettingsFolderMovesTheSettingsFileAndTheProfiles)
+{
+    TAppParams p;
+    InitAppParams(p, "/opt/apps/conv");
+    SetSettingsFolder(p, "/home/u/.quelvo");
+    EXPECT_EQ(p.IniName, "/home/u/.quelvo/Quelvo.ini");
+    EXPECT_EQ(p.ProfilesDir, "/home/u/.quelvo/profiles");
+    EXPECT_EQ(p.LastProfileFile, "/home/u/.quelvo/profiles/__Last.ini");
+    EXPECT_EQ(p.ToolsDir, "/opt/apps/conv/tools"); // the shipped folders stay
+    SetSettingsFolder(p, "/");
+    EXPECT_EQ(p.IniName, "/Quelvo.ini");
+    EXPECT_EQ(p.LastProfileFile, "/profiles/__Last.ini");
+}
+
 TEST(AppInfo, TitleTellsThePointerWidth)
 {
     EXPECT_EQ(AppInfo::Name(), "Quelvo");
-    EXPECT_EQ(AppInfo::FullName(),
-              QString("Quelvo 1.3  [%1-bit]").arg(sizeof(void *) == 8 ? "64" : "32"));
+    EXPECT_EQ(
+        AppInfo::FullName(),
+        QString("Quelvo " QUELVO_VERSION "  [%1-bit]").arg(sizeof(void *) == 8 ? "64" : "32"));
     EXPECT_EQ(BuildBits(), sizeof(void *) == 8 ? "64" : "32");
     EXPECT_TRUE(AppInfo::HomePage().startsWith("https://"));
     EXPECT_TRUE(AppInfo::HomePage().contains(".example."));
@@ -438,11 +453,12 @@ TEST_F(ToolTree, ToolsReportText)
     m_params.ffprobe.clear();
     m_params.ffplay = m_dir.filePath("gone/ffplay");
     m_params.MediaInfoDll = m_dir.filePath("ff");
-    EXPECT_EQ(ToolsReportText(m_params), AppInfo::FullName() + "\n" +
-                                             "ffmpeg:            " + m_params.ffmpeg + "\n" +
-                                             "ffprobe:           not found\n"
-                                             "ffplay:            not found\n"
-                                             "MediaInfo library: not found\n");
+    EXPECT_EQ(ToolsReportText(m_params),
+              QString("Quelvo " QUELVO_VERSION "  [%1-bit]\n").arg(sizeof(void *) * 8) +
+                  "ffmpeg:            " + m_params.ffmpeg + "\n" +
+                  "ffprobe:           not found\n"
+                  "ffplay:            not found\n"
+                  "MediaInfo library: not found\n");
     EXPECT_EQ(ToolsReportExitCode(m_params), 0);
     m_params.ffmpeg.clear();
     EXPECT_EQ(ToolsReportExitCode(m_params), 1);
@@ -457,8 +473,12 @@ struct RunResult
 };
 
 RunResult runQuelvo(const QStringList &args,
-                    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
 {
+    // The texts checked here are the English ones, whatever the machine's locale.
+    env.insert("LC_ALL", "C");
+    env.insert("LANG", "C");
+    env.remove("LANGUAGE");
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QString::fromUtf8(QUELVO_TEST_BINARY), args);
@@ -478,13 +498,28 @@ TEST(QuelvoProgram, ToolsReportAsARealProcess)
     const QString binary = QString::fromUtf8(QUELVO_TEST_BINARY);
     ASSERT_TRUE(QFileInfo(binary).isExecutable());
 
-    // The program resolves exactly as the core does for its folder.
+    // No tools beside the test program: the report names the ones on PATH and the system's
+    // MediaInfo library.
     TAppParams expected;
     InitAppParams(expected, QFileInfo(binary).absolutePath());
-    ResolveToolPaths(expected);
+    ASSERT_FALSE(QFileInfo::exists(expected.ToolsDir));
+    const auto onPath = [](const char *name) {
+        const QString path = QStandardPaths::findExecutable(name);
+        return path.isEmpty() ? QStringLiteral("not found") : path;
+    };
     const RunResult found = runQuelvo({"--tools"});
-    EXPECT_EQ(found.out, ToolsReportText(expected));
-    EXPECT_EQ(found.exitCode, ToolsReportExitCode(expected));
+    const QStringList lines = found.out.split('\n');
+    ASSERT_EQ(lines.size(), 6) << found.out.toStdString();
+    EXPECT_EQ(lines[0], QString("Quelvo " QUELVO_VERSION "  [%1-bit]").arg(sizeof(void *) * 8));
+    EXPECT_EQ(lines[1], "ffmpeg:            " + onPath("ffmpeg"));
+    EXPECT_EQ(lines[2], "ffprobe:           " + onPath("ffprobe"));
+    EXPECT_EQ(lines[3], "ffplay:            " + onPath("ffplay"));
+    ASSERT_TRUE(lines[4].startsWith("MediaInfo library: "));
+    const QString mediaInfo = lines[4].mid(19);
+    EXPECT_TRUE(mediaInfo == "not found" ||
+                (mediaInfo.endsWith("/libmediainfo.so.0") && QFileInfo(mediaInfo).isFile()))
+        << mediaInfo.toStdString();
+    EXPECT_EQ(lines[5], "");
     EXPECT_EQ(found.exitCode, 0) << "ffmpeg must be installed for the tests";
     EXPECT_TRUE(found.out.contains("ffmpeg:            /"));
 
@@ -506,7 +541,8 @@ TEST(QuelvoProgram, VersionAndOtherArguments)
 {
     const RunResult version = runQuelvo({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, AppInfo::FullName() + "\n");
+    EXPECT_EQ(version.out,
+              QString("Quelvo " QUELVO_VERSION "  [%1-bit]\n").arg(sizeof(void *) * 8));
 
     for (const QStringList &args : {QStringList{}, QStringList{"some.flv"},
                                     QStringList{"--tools", "--version"}, QStringList{"-SILENT"}}) {

@@ -1,6 +1,7 @@
 #include "base/IniFile.h"
 
 #include "AppTestUtil.h"
+#include "support/Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,6 +241,12 @@ TEST(IniFile, SaveAndLoadRoundTrip)
 
 TEST(IniFile, FailedSaveKeepsOldFile)
 {
+    // Root writes into a folder without write permission: the checks run as an ordinary user.
+    const TNobodyRun nobody = RerunAsNobodyIfRoot();
+    if (!nobody.SkipReason.isEmpty())
+        GTEST_SKIP() << nobody.SkipReason.toStdString();
+    if (nobody.Done)
+        return;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString sub = dir.filePath("locked");
@@ -254,11 +261,9 @@ TEST(IniFile, FailedSaveKeepsOldFile)
     EXPECT_FALSE(ini.save(dir.filePath("no/such/folder/x.ini")));
     EXPECT_FALSE(ini.save(QString()));
     ASSERT_TRUE(QFile::setPermissions(sub, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    if (::geteuid() != 0) { // root writes anywhere
-        EXPECT_FALSE(ini.save());
-        EXPECT_EQ(readAll(path), "[MAIN]\r\nOld=1\r\n");
-        EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList({"Quelvo.ini"}));
-    }
+    EXPECT_FALSE(ini.save());
+    EXPECT_EQ(readAll(path), "[MAIN]\r\nOld=1\r\n");
+    EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList({"Quelvo.ini"}));
     QFile::setPermissions(sub,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // A folder where the file should be.

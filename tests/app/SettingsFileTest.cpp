@@ -59,8 +59,8 @@ TState Changed(const TAppParams &start)
     s.controls.Tags.TagSettings = tsNoMetadata;
     s.controls.Tags.AddEncoderInfo = false;
     s.controls.Tags.AutoNumbering = false;
-    s.controls.Tags.MP3TagsToWrite = 2;
-    s.controls.Tags.AACTagsToWrite = 2;
+    s.controls.Tags.MP3TagsToWrite = mttwID3v1;
+    s.controls.Tags.AACTagsToWrite = atteBoth;
     auto &w = s.window;
     w.fpOutputExpanded = false;
     w.fpProfileExpanded = false;
@@ -301,11 +301,11 @@ TEST(SettingsFile, ReadingRules)
          [](const TState &s, const TAppStrings &) { EXPECT_EQ(s.params.FileAnalysis, faFull); }},
         {"mp3 tags id3", QStringLiteral("MP3TagsToWrite=id3"),
          [](const TState &s, const TAppStrings &) {
-             EXPECT_EQ(s.controls.Tags.MP3TagsToWrite, 0);
+             EXPECT_EQ(s.controls.Tags.MP3TagsToWrite, mttwBoth);
          }},
         {"aac tags", QStringLiteral("AACTagsToWrite=ape+id3"),
          [](const TState &s, const TAppStrings &) {
-             EXPECT_EQ(s.controls.Tags.AACTagsToWrite, 2);
+             EXPECT_EQ(s.controls.Tags.AACTagsToWrite, atteBoth);
          }},
         {"row height and font size clamped", QStringLiteral("RowHeight=5\r\nListFontSize=40"),
          [](const TState &s, const TAppStrings &) {

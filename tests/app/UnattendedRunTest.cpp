@@ -1,6 +1,7 @@
 // The unattended command line end to end: the real quelvo program converts media made by ffmpeg
 // during the test, and ffprobe checks what came out. Every run gets its own settings folder
 // (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
+#include "core/AppParams.h"
 #include "core/EncoderControls.h"
 #include "core/Profiles.h"
 #include "support/Fixtures.h"
@@ -109,7 +110,7 @@ protected:
         ASSERT_TRUE(m_tmp.isValid());
         ASSERT_TRUE(QFileInfo::exists(QStringLiteral(QUELVO_TEST_BINARY)));
         m_settings = Path("settings");
-        ASSERT_TRUE(QDir().mkpath(m_settings + QStringLiteral("/profiles")));
+        ASSERT_TRUE(QDir().mkpath(m_settings + u'/' + ProfilesFolderName));
         ASSERT_TRUE(QDir().mkpath(Path("in")));
         m_out = Path("out");
     }
@@ -130,15 +131,15 @@ protected:
     QString Profile(const QString &name, const TEncoderControls &c)
     {
         const QString file =
-            m_settings + QStringLiteral("/profiles/") + name + QStringLiteral(".ini");
+            m_settings + u'/' + ProfilesFolderName + u'/' + name + QStringLiteral(".ini");
         EXPECT_TRUE(SaveProfile(file, c));
         return file;
     }
 
     void SettingsIni(const QByteArray &mainKeys)
     {
-        ASSERT_TRUE(WriteText(m_settings + QStringLiteral("/Quelvo.ini"),
-                              QByteArray("[MAIN]\r\n") + mainKeys));
+        ASSERT_TRUE(
+            WriteText(m_settings + u'/' + SettingsFileName, QByteArray("[MAIN]\r\n") + mainKeys));
     }
 
     // Runs quelvo -AUTOCONVERT -AUTOCLOSE with the arguments. while, when given, runs once the
@@ -149,6 +150,11 @@ protected:
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
+        // A fresh settings folder takes the language from the locale: the texts checked here are
+        // the English ones, whatever the machine's locale.
+        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        e.insert(QStringLiteral("LANG"), QStringLiteral("C"));
+        e.remove(QStringLiteral("LANGUAGE"));
         for (const QString &kv : env)
             e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
         p.setProcessEnvironment(e);
@@ -514,6 +520,42 @@ QString SlowFFmpeg(const QString &folder, bool ignoreQuit)
     return file;
 }
 
+// True when a child of the process runs ffmpeg (the wrapper scripts exec it).
+bool HasFfmpegChild(qint64 parent)
+{
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('(');
+        const qsizetype close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toLongLong() == parent &&
+            text.mid(open + 1, close - open - 1) == "ffmpeg")
+            return true;
+    }
+    return false;
+}
+
+// Polls until the condition holds or the bound has passed; false on timeout.
+bool WaitFor(const std::function<bool()> &condition, int boundMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > boundMs)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
 TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
 {
     const QString longClip = Fixtures::FlvMp3Long(20);
@@ -526,12 +568,17 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         const QString b = Input(longClip, QStringLiteral("second.flv"));
         const QString first = Out(QStringLiteral("first.mp3"));
         QElapsedTimer took;
-        took.start();
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
-                // The first file takes 20 s at the slowed speed.
-                QThread::msleep(3000);
+                // The first file takes 20 s at the slowed speed: interrupt it once ffmpeg runs
+                // and has created the output (it fills it in large blocks, so its size tells
+                // little).
+                EXPECT_TRUE(WaitFor(
+                    [&] { return QFileInfo::exists(first) && HasFfmpegChild(p.processId()); },
+                    60000))
+                    << "ffmpeg did not create " << first.toStdString();
                 ::kill(pid_t(p.processId()), SIGINT);
+                took.start();
             });
         EXPECT_LT(took.elapsed(), 12000);
         EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
@@ -552,7 +599,7 @@ TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
 {
     TRun run = Quelvo({QStringLiteral("--version")}, {}, {}, false);
     EXPECT_EQ(run.Exit, 0);
-    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo 1.3  [")));
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo " QUELVO_VERSION "  [")));
 
     run = Quelvo({QStringLiteral("--help")}, {}, {}, false);
     EXPECT_EQ(run.Exit, 0);

@@ -205,6 +205,14 @@ TEST(Utils, TidyPath)
         EXPECT_EQ(TidyPath(p.in), p.out) << p.in;
 }
 
+TEST(Utils, CollapseSlashes)
+{
+    EXPECT_EQ(CollapseSlashes("//music///a//b.mp3"), "/music/a/b.mp3");
+    EXPECT_EQ(CollapseSlashes("music/"), "music/");
+    EXPECT_EQ(CollapseSlashes("//"), "/");
+    EXPECT_EQ(CollapseSlashes(""), "");
+}
+
 TEST(Utils, Folders)
 {
     EXPECT_EQ(ProgramFolder(), QCoreApplication::applicationDirPath());

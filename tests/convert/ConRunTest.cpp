@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -312,14 +313,30 @@ TEST(ConsoleRunner, TerminateAppKillsOnlyMatchingChildren)
 TEST(ConsoleRunner, ChildrenOfAnotherThreadAreLeftAlone)
 {
     // A worker thread runs a tool (as the file list's analysis pool does) while this thread's
-    // own run asks for "q" and a kill: both must reach this thread's child only.
+    // own run asks for "q" and a kill: both must reach this thread's child only. The worker's
+    // child waits for a "q" of its own, which the worker sends only after this thread's run has
+    // ended, so it is surely running while the "q" and the kill are sent.
     std::atomic<bool> workerStarted = false;
+    std::atomic<bool> mainDone = false;
     std::atomic<int> workerExit = -1;
+    bool workerSent = false;
+    bool quitOnlyAfterMainRun = false;
     std::thread worker([&] {
         QStringList workerLines;
-        workerExit = RunConsole(Emit({QStringLiteral("hex:6f6b0d0a"), QStringLiteral("sleep:1500"),
-                                      QStringLiteral("exit:7")}),
-                                workerLines, [&](const QString &, bool) { workerStarted = true; });
+        QElapsedTimer bound;
+        bound.start();
+        workerExit =
+            RunConsole(Emit({QStringLiteral("hex:6f6b0d0a"), QStringLiteral("waitq"),
+                             QStringLiteral("hex:") + Hex("got q\n"), QStringLiteral("exit:7")}),
+                       workerLines, [&](const QString &line, bool) {
+                           workerStarted = true;
+                           if (line == QLatin1String("got q"))
+                               quitOnlyAfterMainRun = mainDone;
+                           if (mainDone && !workerSent)
+                               workerSent = SendToConsole("q");
+                           if (bound.elapsed() > 120000) // never hang the suite
+                               TerminateApp(EmitPath);
+                       });
     });
     while (!workerStarted)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -336,22 +353,28 @@ TEST(ConsoleRunner, ChildrenOfAnotherThreadAreLeftAlone)
                                         if (!killed)
                                             killed = TerminateApp(EmitPath);
                                     });
+    mainDone = true;
     worker.join();
     EXPECT_TRUE(sent);
     EXPECT_TRUE(killed);
     EXPECT_EQ(exitCode, 128 + 9);
-    EXPECT_EQ(workerExit, 7); // neither the "q" nor the kill reached the worker's child
+    // Neither the "q" nor the kill reached the worker's child: it ended on its own "q".
+    EXPECT_TRUE(workerSent);
+    EXPECT_TRUE(quitOnlyAfterMainRun);
+    EXPECT_EQ(workerExit, 7);
 }
 
 TEST(ConsoleRunner, HookTicksWhileTheChildIsSilent)
 {
     int ticks = 0;
-    QElapsedTimer sinceLast;
+    QElapsedTimer sinceLast; // from the first call on: the child's start is not a gap
     qint64 longestGap = 0;
-    sinceLast.start();
     QStringList lines;
     RunConsole(Emit({QStringLiteral("sleep:1000")}), lines, [&](const QString &line, bool isTick) {
-        longestGap = std::max(longestGap, sinceLast.restart());
+        if (sinceLast.isValid())
+            longestGap = std::max(longestGap, sinceLast.restart());
+        else
+            sinceLast.start();
         if (isTick) {
             EXPECT_TRUE(line.isEmpty());
             ++ticks;
@@ -497,13 +520,19 @@ TEST(ConsoleRunnerFfmpeg, QuitEndsAConversionEarlyWithUsableOutput)
     QElapsedTimer timer;
     timer.start();
     QStringList lines;
-    // -re reads the input at its own pace, so the 60 s conversion is still running when "q" comes.
+    // -re reads the input at its own pace, so the 60 s conversion is still running when "q" comes:
+    // once the progress line reports a whole second converted.
+    static const QRegularExpression converted(QStringLiteral("time=(\\d+):(\\d+):(\\d+)"));
     const int exitCode = RunConsole(
         {Fixtures::FfmpegPath(),
          {QStringLiteral("-y"), QStringLiteral("-re"), QStringLiteral("-i"), input,
           QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), output}},
-        lines, [&](const QString &, bool) {
-            if (!sent && timer.elapsed() > 1500)
+        lines, [&](const QString &line, bool) {
+            const QRegularExpressionMatch m = converted.match(line);
+            const bool aSecond =
+                m.hasMatch() && (m.captured(1).toInt() > 0 || m.captured(2).toInt() > 0 ||
+                                 m.captured(3).toInt() >= 1);
+            if (!sent && aSecond)
                 sent = SendToConsole(ToOemText(QStringLiteral("q")));
         });
     EXPECT_TRUE(sent);

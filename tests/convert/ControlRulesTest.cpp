@@ -200,6 +200,13 @@ TEST(EncoderControls, ItemTextsInOrder)
               (QStringList{"Copy from source", "Add custom metadata", "No metadata"}));
     EXPECT_EQ(MP3TagsToWriteItems(), (QStringList{"ID3v1 & ID3v2", "ID3v2", "ID3v1"}));
     EXPECT_EQ(AACTagsToWriteItems(), (QStringList{"APEv2", "ID3v2", "APEv2 & ID3v2"}));
+    // The tag choices are the positions of these items.
+    EXPECT_EQ(MP3TagsToWriteItems().at(mttwBoth), "ID3v1 & ID3v2");
+    EXPECT_EQ(MP3TagsToWriteItems().at(mttwID3v2), "ID3v2");
+    EXPECT_EQ(MP3TagsToWriteItems().at(mttwID3v1), "ID3v1");
+    EXPECT_EQ(AACTagsToWriteItems().at(attwAPE), "APEv2");
+    EXPECT_EQ(AACTagsToWriteItems().at(attwID3), "ID3v2");
+    EXPECT_EQ(AACTagsToWriteItems().at(atteBoth), "APEv2 & ID3v2");
 }
 
 TEST(EncoderControls, ListsAndDefaults)

@@ -13,16 +13,29 @@ namespace {
 
 const QDateTime kWhen(QDate(2026, 3, 4), QTime(5, 6, 7));
 
-QString DateLine()
+// The short date and the long time of the German locale; the long time ends with the name of the
+// machine's time zone, which is not pinned here.
+const QString DatePrefix = QStringLiteral("Date & Time: 04.03.26 / 05:06:07 ");
+
+// The log's lines with every date line checked and replaced by "<date>".
+QStringList WithDatesChecked(const QStringList &lines)
 {
-    const QLocale locale = QLocale::system();
-    return QStringLiteral("Date & Time: ") + locale.toString(kWhen.date(), QLocale::ShortFormat) +
-           QStringLiteral(" / ") + locale.toString(kWhen.time(), QLocale::LongFormat);
+    QStringList out;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QStringLiteral("Date & Time: "))) {
+            out.append(line);
+            continue;
+        }
+        EXPECT_TRUE(line.startsWith(DatePrefix)) << line.toStdString();
+        EXPECT_GT(line.size(), DatePrefix.size()) << line.toStdString();
+        out.append(QStringLiteral("<date>"));
+    }
+    return out;
 }
 
 TErrorLog FixedClockLog()
 {
-    return TErrorLog([] { return kWhen; });
+    return TErrorLog([] { return kWhen; }, QLocale(QLocale::German, QLocale::Germany));
 }
 
 TEST(ErrorLog, EntriesAreNumberedAndLaidOutLineByLine)
@@ -40,7 +53,7 @@ TEST(ErrorLog, EntriesAreNumberedAndLaidOutLineByLine)
     const QString dashes69(69, u'-');
     const QStringList expected{QStringLiteral("Error # 1"),
                                QStringLiteral("----------"),
-                               DateLine(),
+                               QStringLiteral("<date>"),
                                QStringLiteral("File no 2 \"/m/a b.flv\" is probably damaged!"),
                                QStringLiteral("ExitCode: 1"),
                                output.at(0),
@@ -48,11 +61,11 @@ TEST(ErrorLog, EntriesAreNumberedAndLaidOutLineByLine)
                                dashes69,
                                QStringLiteral("Error # 2"),
                                QStringLiteral("----------"),
-                               DateLine(),
+                               QStringLiteral("<date>"),
                                QStringLiteral("File no 3 \"/m/c.flv\" is probably damaged!"),
                                QStringLiteral("ExitCode: 137"),
                                dashes69};
-    EXPECT_EQ(log.Lines(), expected);
+    EXPECT_EQ(WithDatesChecked(log.Lines()), expected);
     EXPECT_EQ(log.ErrorCount(), 2);
     EXPECT_EQ(ErrorWindowCaption(QStringLiteral("Errors"), log.ErrorCount()),
               QStringLiteral("Errors (2)"));
@@ -62,8 +75,9 @@ TEST(ErrorLog, EntryWithoutNumberHasNoHeader)
 {
     TErrorLog log = FixedClockLog();
     log.AddErrorLogEntry(QStringLiteral("Something"), 0);
-    EXPECT_EQ(log.Lines(),
-              (QStringList{DateLine(), QStringLiteral("Something"), QString(69, u'-')}));
+    EXPECT_EQ(
+        WithDatesChecked(log.Lines()),
+        (QStringList{QStringLiteral("<date>"), QStringLiteral("Something"), QString(69, u'-')}));
 }
 
 TEST(ErrorLog, ClearingKeepsOrResetsTheCount)

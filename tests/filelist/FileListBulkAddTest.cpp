@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 
 using namespace FileListTest;
 
@@ -64,7 +65,11 @@ TEST_F(FileListBulkAdd, RowsKeepTheOrderOfTheNamesAndDuplicatesAreExact)
         }
         EXPECT_EQ(listChanges, 23);
         list.CheckAll();
+        // The footer's number follows the default locale; pinned, so that any machine shows "."
+        const QLocale before;
+        QLocale::setDefault(QLocale::c());
         list.CalcFooter();
+        QLocale::setDefault(before);
         EXPECT_EQ(list.FooterText(colAudioBitrate), QStringLiteral("AVG  128.00"));
     }
 }

@@ -1,10 +1,9 @@
 #include "FileListTestUtil.h"
 
 #include "core/FolderScan.h"
+#include "support/Unprivileged.h"
 
 #include <QFile>
-
-#include <unistd.h>
 
 using namespace FileListTest;
 
@@ -115,6 +114,12 @@ TEST_F(FolderScan, LinkLoopsAndBrokenLinksEnd)
 
 TEST_F(FolderScan, UnreadableFolderIsSkipped)
 {
+    // Root reads any folder: the check runs as an ordinary user.
+    const TNobodyRun nobody = RerunAsNobodyIfRoot();
+    if (!nobody.SkipReason.isEmpty())
+        GTEST_SKIP() << nobody.SkipReason.toStdString();
+    if (nobody.Done)
+        return;
     Make(QStringLiteral("open/o.flv"));
     Make(QStringLiteral("shut/s.flv"));
     const QString shut = m_dir.filePath(QStringLiteral("shut"));
@@ -123,9 +128,7 @@ TEST_F(FolderScan, UnreadableFolderIsSkipped)
     QFile::setPermissions(shut,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_TRUE(found.contains(QStringLiteral("open/o.flv")));
-    if (geteuid() != 0) { // the superuser reads it anyway
-        EXPECT_FALSE(found.contains(QStringLiteral("shut/s.flv")));
-    }
+    EXPECT_FALSE(found.contains(QStringLiteral("shut/s.flv")));
 }
 
 TEST_F(FolderScan, ProgressCallbackCountsAndStops)

@@ -40,7 +40,7 @@ QString Profile(const QString &main, const QString &audio = {}, const QString &a
            QStringLiteral("\r\n[ADDITIONAL]\r\n") + additional + QStringLiteral("\r\n");
 }
 
-const QString Ours = QStringLiteral("AppName=Quelvo\r\nAppVer=1.3\r\n");
+const QString Ours = QStringLiteral("AppName=Quelvo\r\nAppVer=" QUELVO_VERSION "\r\n");
 
 } // namespace
 
@@ -67,7 +67,7 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
     ExpectSameProfile(loaded, saved);
 
     const QString expected = QStringLiteral(
-        "[MAIN]\r\nAppName=Quelvo\r\nAppVer=1.3\r\n"
+        "[MAIN]\r\nAppName=Quelvo\r\nAppVer=" QUELVO_VERSION "\r\n"
         "[AUDIO]\r\nOutputFormat=WAV\r\nAudioBitrate=192\r\nAudioBitrateMode=1\r\nLamePreset=7\r\n"
         "AudioSampling=22050\r\nAudioChannels=1\r\nVolume=250\r\n"
         "[ADDITIONAL]\r\nTimeStart=1\r\nTimeStartH=1\r\nTimeStartM=2\r\nTimeStartS=3\r\n"
@@ -103,7 +103,7 @@ TEST(Profiles, SavingOverAProfileKeepsTheKeysItDoesNotWrite)
     EXPECT_EQ(ini.readString(QStringLiteral("MAIN"), QStringLiteral("SortIndex")),
               QStringLiteral("4"));
     EXPECT_EQ(ini.readString(QStringLiteral("MAIN"), QStringLiteral("AppVer")),
-              QStringLiteral("1.3"));
+              QStringLiteral(QUELVO_VERSION));
     EXPECT_EQ(ini.readString(QStringLiteral("EXTRA"), QStringLiteral("Note")),
               QStringLiteral("kept"));
     EXPECT_TRUE(ReadText(path).startsWith(QStringLiteral("; made by hand")));
@@ -245,9 +245,9 @@ TEST(Profiles, ListingFiltersNamesAndSortIndexes)
     put("a.ini", Ours + QStringLiteral("SortIndex=2\r\nDisplayName=Two"));
     put("b.ini", Ours);
     put("c.ini", Ours + QStringLiteral("SortIndex=1.5\r\nDisplayName=Line 1\\nLine 2\\tTab"));
-    put("d.ini", QStringLiteral("AppName=Quelvo\r\nAppVer=1.30"));
-    put("e.ini", QStringLiteral("AppVer=1.3"));
-    put("f.ini", QStringLiteral("AppName=QUELVO\r\nAppVer=1.3\r\nSortIndex=abc"));
+    put("d.ini", QStringLiteral("AppName=Quelvo\r\nAppVer=" QUELVO_VERSION "0"));
+    put("e.ini", QStringLiteral("AppVer=" QUELVO_VERSION));
+    put("f.ini", QStringLiteral("AppName=QUELVO\r\nAppVer=" QUELVO_VERSION "\r\nSortIndex=abc"));
     put("__Last.ini", Ours);
     put("g.txt", Ours);
 
@@ -393,29 +393,33 @@ TEST(Profiles, ItemColours)
     add(darkRed, darkRed, "same\\nboth"); // item 4
     add(white, white, "style colours");   // item 5
 
+    // The dark styles darken the background by 10 % (Cobalt, TabletDark 26 %); the gradient
+    // lightens it by 4 % at the top, or, for the selected item, darkens it by 15 % at the bottom.
+    const auto grey = [](int level) { return RgbToColor(level, level, level); };
     struct Case
     {
         int item;
         bool selected, dropped;
         const char *style;
-        TColor bg, font;
+        TColor bg, font, top, bottom;
     };
     const std::vector<Case> cases = {
-        {2, false, true, "Windows", white, darkRed},
-        {3, false, true, "Windows", blue, white},
-        {4, false, true, "Windows", RgbToColor(51, 51, 51), RgbToColor(230, 230, 230)},
-        {5, false, true, "Windows", RgbToColor(91, 91, 91), white},
-        {5, false, true, "Iceberg Classico", white, RgbToColor(1, 2, 3)},
-        {5, false, true, "Carbon", LightenColor(RgbToColor(25, 25, 25), 10, false),
-         RgbToColor(220, 220, 220)},
-        {0, false, false, "Auric", LightenColor(RgbToColor(63, 63, 63), 10, false),
-         RgbToColor(220, 220, 220)},
-        {3, false, true, "Cobalt XEMedia", LightenColor(blue, 26, false), white},
-        {2, true, true, "Windows", RgbToColor(146, 108, 153), white},
-        {2, true, true, "TabletDark", LightenColor(RgbToColor(146, 108, 153), 26, false), white},
+        {2, false, true, "Windows", white, darkRed, white, white},
+        {3, false, true, "Windows", blue, white, blue, blue},
+        {4, false, true, "Windows", grey(51), grey(230), grey(53), grey(51)},
+        {5, false, true, "Windows", grey(91), white, grey(94), grey(91)},
+        {5, false, true, "Iceberg Classico", white, RgbToColor(1, 2, 3), white, white},
+        {5, false, true, "Carbon", grey(23), grey(220), grey(23), grey(23)},
+        {0, false, false, "Auric", grey(57), grey(220), grey(59), grey(57)},
+        {3, false, true, "Cobalt XEMedia", RgbToColor(0, 0, 189), white, RgbToColor(0, 0, 196),
+         RgbToColor(0, 0, 189)},
+        {2, true, true, "Windows", RgbToColor(146, 108, 153), white, RgbToColor(146, 108, 153),
+         RgbToColor(125, 92, 131)},
+        {2, true, true, "TabletDark", RgbToColor(109, 80, 114), white, RgbToColor(109, 80, 114),
+         RgbToColor(93, 68, 97)},
         // "TABLET DARK" has the key TABLET: plain colours, no darkening
-        {5, false, true, "Tablet Dark", RgbToColor(91, 91, 91), white},
-        {5, false, true, "Glossy", LightenColor(RgbToColor(91, 91, 91), 10, false), white},
+        {5, false, true, "Tablet Dark", grey(91), white, grey(94), grey(91)},
+        {5, false, true, "Glossy", grey(82), white, grey(85), grey(82)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.style) + " item " + std::to_string(c.item));
@@ -423,13 +427,8 @@ TEST(Profiles, ItemColours)
             list, c.item, c.selected, c.dropped, QLatin1String(c.style), RgbToColor(1, 2, 3));
         EXPECT_EQ(look.Background, c.bg);
         EXPECT_EQ(look.Font, c.font);
-        if (c.selected) {
-            EXPECT_EQ(look.GradientTop, look.Background);
-            EXPECT_EQ(look.GradientBottom, LightenColor(look.Background, 15, false));
-        } else {
-            EXPECT_EQ(look.GradientTop, LightenColor(look.Background, 4, true));
-            EXPECT_EQ(look.GradientBottom, look.Background);
-        }
+        EXPECT_EQ(look.GradientTop, c.top);
+        EXPECT_EQ(look.GradientBottom, c.bottom);
     }
 
     const TProfileItemLook bold = ProfileItemColors(list, 1, false, false, QStringLiteral("x"));
@@ -444,7 +443,8 @@ TEST(Profiles, ItemColours)
     EXPECT_EQ(wrapped.Text, QStringLiteral("same\nboth"));
     EXPECT_EQ(wrapped.TextTop, 2);
     EXPECT_TRUE(wrapped.TopLine);
-    EXPECT_EQ(wrapped.TopLineColor, LightenColor(wrapped.Background, 6, false));
+    EXPECT_EQ(wrapped.Background, RgbToColor(51, 51, 51));   // its font and background are alike
+    EXPECT_EQ(wrapped.TopLineColor, RgbToColor(48, 48, 48)); // 6 % darker
 }
 
 TEST(Profiles, ShippedProfilesAreListedAndLoad)

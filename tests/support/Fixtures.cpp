@@ -7,13 +7,25 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <functional>
 
 namespace Fixtures {
 namespace {
+
+TFailureHandler &failureHandler()
+{
+    static TFailureHandler handler;
+    return handler;
+}
+
+void Fail(const QString &message)
+{
+    if (failureHandler())
+        failureHandler()(message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 
 constexpr int FfmpegTimeoutMs = 120000;
 
@@ -31,8 +43,8 @@ QString MakeOnce(const QString &name, const std::function<QString(const QString 
     // QTemporaryFile only reserves a unique name; the writer replaces the file.
     QTemporaryFile reserve(dir + QStringLiteral("/.making-XXXXXX-") + name);
     if (!reserve.open()) {
-        ADD_FAILURE() << "Cannot create a temporary file for the fixture " << name.toStdString()
-                      << " in " << dir.toStdString() << ": " << reserve.errorString().toStdString();
+        Fail(QStringLiteral("Cannot create a temporary file for the fixture ") + name +
+             QStringLiteral(" in ") + dir + QStringLiteral(": ") + reserve.errorString());
         return {};
     }
     const QString temporary = reserve.fileName();
@@ -41,8 +53,7 @@ QString MakeOnce(const QString &name, const std::function<QString(const QString 
     const QString error = write(temporary);
     if (!error.isEmpty()) {
         QFile::remove(temporary);
-        ADD_FAILURE() << "Cannot make the fixture " << name.toStdString() << ": "
-                      << error.toStdString();
+        Fail(QStringLiteral("Cannot make the fixture ") + name + QStringLiteral(": ") + error);
         return {};
     }
     QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -51,7 +62,7 @@ QString MakeOnce(const QString &name, const std::function<QString(const QString 
     if (std::rename(QFile::encodeName(temporary).constData(),
                     QFile::encodeName(target).constData()) != 0) {
         QFile::remove(temporary);
-        ADD_FAILURE() << "Cannot move the fixture into place: " << target.toStdString();
+        Fail(QStringLiteral("Cannot move the fixture into place: ") + target);
         return {};
     }
     reserve.setAutoRemove(false);
@@ -149,11 +160,16 @@ QString FlvWithMp3(const QString &name, int seconds, const QString &size, int fp
 
 } // namespace
 
+void SetFailureHandler(TFailureHandler handler)
+{
+    failureHandler() = std::move(handler);
+}
+
 QString Dir()
 {
     const QString dir = QStringLiteral(QUELVO_TEST_FIXTURE_DIR);
     if (!QDir().mkpath(dir))
-        ADD_FAILURE() << "Cannot create the fixture folder " << dir.toStdString();
+        Fail(QStringLiteral("Cannot create the fixture folder ") + dir);
     return dir;
 }
 
@@ -266,13 +282,13 @@ QString CopyTo(const QString &fixture, const QString &folder, const QString &new
     if (fixture.isEmpty())
         return {};
     if (!QDir().mkpath(folder)) {
-        ADD_FAILURE() << "Cannot create the folder " << folder.toStdString();
+        Fail(QStringLiteral("Cannot create the folder ") + folder);
         return {};
     }
     const QString target = QDir(folder).filePath(newName);
     QFile::remove(target);
     if (!QFile::copy(fixture, target)) {
-        ADD_FAILURE() << "Cannot copy " << fixture.toStdString() << " to " << target.toStdString();
+        Fail(QStringLiteral("Cannot copy ") + fixture + QStringLiteral(" to ") + target);
         return {};
     }
     // A copy of a cached fixture must be writable even when the cache is not.

@@ -2,10 +2,18 @@
 
 #include <QString>
 
+#include <functional>
+
 // Small media files made with the real ffmpeg at test time and cached in the build folder
 // (QUELVO_TEST_FIXTURE_DIR). Each function makes its file on first use and returns its absolute
-// path; a failure to make one fails the calling test through GTest.
+// path; a failure to make one is reported to the failure handler. The tests and the benchmarks
+// share this code.
 namespace Fixtures {
+
+// Gets the text of every failure. The test programs record a test failure (TestMain.cpp); without
+// a handler the text goes to standard error.
+using TFailureHandler = std::function<void(const QString &message)>;
+void SetFailureHandler(TFailureHandler handler);
 
 // The tags FlvMp3 (and FlvMp3Long) carry.
 inline constexpr const char *TagTitle = "Fixture Title";
@@ -33,7 +41,7 @@ QString Corrupt();        // an .flv file of random bytes
 QString FlvMp3Long(int seconds); // like FlvMp3 but of the given length (for benchmarks), audio only
                                  // plus a tiny video stream
 
-// Every function returns an empty text (after recording a test failure) when the file cannot be
+// Every function returns an empty text (after reporting the failure) when the file cannot be
 // made.
 
 // Copies a fixture under a new name (in a fresh temporary folder owned by the caller) and returns

@@ -1,3 +1,5 @@
+#include "support/Fixtures.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -7,5 +9,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    // A fixture that cannot be made fails the test that asked for it.
+    Fixtures::SetFailureHandler(
+        [](const QString &message) { ADD_FAILURE() << message.toStdString(); });
     return RUN_ALL_TESTS();
 }

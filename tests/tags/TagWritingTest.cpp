@@ -186,7 +186,8 @@ TEST(TagWriting, EncoderNoteAndPlainFields)
 {
     TMetadataControls panel = CustomPanel();
     TTagRec rec = BuildCustomTagRec(panel, QStringLiteral("/a/b.flv"), FileRow(0, 1), RunValues());
-    EXPECT_EQ(rec.EncodedBy, QStringLiteral("Quelvo 1.3  [64-bit] - ") + AppInfo::HomePage());
+    EXPECT_EQ(rec.EncodedBy,
+              QStringLiteral("Quelvo " QUELVO_VERSION "  [64-bit] - ") + AppInfo::HomePage());
     EXPECT_EQ(rec.EncoderSettings, ParamsAudio);
     EXPECT_EQ(rec.Artist, QStringLiteral("Panel Artist"));
     EXPECT_EQ(rec.Album, TagCopyMarker);
@@ -275,7 +276,7 @@ struct Mp3Case
 {
     const char *name;
     int mode;
-    int mp3Choice;
+    TMP3TagsToWrite mp3Choice;
     QList<TTagType> kinds;
 };
 
@@ -343,15 +344,14 @@ TEST_P(TagWritingMp3, ModeGivesTheKindsAndFields)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TagWritingMp3,
-                         testing::Values(Mp3Case{"Copy", tsCopyFromSource, 0, {ttID3v2, ttID3v1}},
-                                         Mp3Case{"CustomBoth", tsCustom, 0, {ttID3v2, ttID3v1}},
-                                         Mp3Case{"CustomID3v2", tsCustom, 1, {ttID3v2}},
-                                         Mp3Case{"CustomID3v1", tsCustom, 2, {ttID3v1}},
-                                         Mp3Case{"None", tsNoMetadata, 0, {}}),
-                         [](const testing::TestParamInfo<Mp3Case> &info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TagWritingMp3,
+    testing::Values(Mp3Case{"Copy", tsCopyFromSource, mttwBoth, {ttID3v2, ttID3v1}},
+                    Mp3Case{"CustomBoth", tsCustom, mttwBoth, {ttID3v2, ttID3v1}},
+                    Mp3Case{"CustomID3v2", tsCustom, mttwID3v2, {ttID3v2}},
+                    Mp3Case{"CustomID3v1", tsCustom, mttwID3v1, {ttID3v1}},
+                    Mp3Case{"None", tsNoMetadata, mttwBoth, {}}),
+    [](const testing::TestParamInfo<Mp3Case> &info) { return std::string(info.param.name); });
 
 TEST(TagWriting, ContainerSourcesAreCopiedIntoABareOutput)
 {
@@ -488,7 +488,7 @@ struct OtherCase
     const char *ext;
     int mode;
     TAACTagsToWrite aacKinds;
-    int mp3Choice;
+    TMP3TagsToWrite mp3Choice;
     QList<TTagType> kinds;
 };
 
@@ -536,19 +536,20 @@ TEST_P(TagWritingOther, ModeGivesTheKindsAndFields)
 
 INSTANTIATE_TEST_SUITE_P(
     Outputs, TagWritingOther,
-    testing::Values(OtherCase{"M4aCopy", "m4a", tsCopyFromSource, attwAPE, 0, {ttMP4}},
-                    OtherCase{"M4aApe", "m4a", tsCustom, attwAPE, 0, {ttMP4}},
-                    OtherCase{"M4aId3", "m4a", tsCustom, attwID3, 0, {ttMP4}},
-                    OtherCase{"M4aBoth", "m4a", tsCustom, atteBoth, 0, {ttMP4}},
-                    OtherCase{"M4aMp3ChoiceID3v1", "m4a", tsCustom, attwAPE, 2, {ttMP4}},
-                    OtherCase{"M4aNone", "m4a", tsNoMetadata, attwAPE, 0, {}},
-                    OtherCase{"AacCopy", "aac", tsCopyFromSource, attwAPE, 0, {ttAPEv2}},
-                    OtherCase{"AacApe", "aac", tsCustom, attwAPE, 0, {ttAPEv2}},
-                    OtherCase{"AacId3", "aac", tsCustom, attwID3, 0, {ttID3v2}},
-                    OtherCase{"AacBoth", "aac", tsCustom, atteBoth, 1, {ttAPEv2, ttID3v2}},
-                    OtherCase{"AacNone", "aac", tsNoMetadata, attwAPE, 0, {}},
-                    OtherCase{"WavCopy", "wav", tsCopyFromSource, attwAPE, 0, {ttID3v2, ttWAV}},
-                    OtherCase{"WavCustom", "wav", tsCustom, attwAPE, 0, {ttID3v2, ttWAV}}),
+    testing::Values(OtherCase{"M4aCopy", "m4a", tsCopyFromSource, attwAPE, mttwBoth, {ttMP4}},
+                    OtherCase{"M4aApe", "m4a", tsCustom, attwAPE, mttwBoth, {ttMP4}},
+                    OtherCase{"M4aId3", "m4a", tsCustom, attwID3, mttwBoth, {ttMP4}},
+                    OtherCase{"M4aBoth", "m4a", tsCustom, atteBoth, mttwBoth, {ttMP4}},
+                    OtherCase{"M4aMp3ChoiceID3v1", "m4a", tsCustom, attwAPE, mttwID3v1, {ttMP4}},
+                    OtherCase{"M4aNone", "m4a", tsNoMetadata, attwAPE, mttwBoth, {}},
+                    OtherCase{"AacCopy", "aac", tsCopyFromSource, attwAPE, mttwBoth, {ttAPEv2}},
+                    OtherCase{"AacApe", "aac", tsCustom, attwAPE, mttwBoth, {ttAPEv2}},
+                    OtherCase{"AacId3", "aac", tsCustom, attwID3, mttwBoth, {ttID3v2}},
+                    OtherCase{"AacBoth", "aac", tsCustom, atteBoth, mttwID3v2, {ttAPEv2, ttID3v2}},
+                    OtherCase{"AacNone", "aac", tsNoMetadata, attwAPE, mttwBoth, {}},
+                    OtherCase{
+                        "WavCopy", "wav", tsCopyFromSource, attwAPE, mttwBoth, {ttID3v2, ttWAV}},
+                    OtherCase{"WavCustom", "wav", tsCustom, attwAPE, mttwBoth, {ttID3v2, ttWAV}}),
     [](const testing::TestParamInfo<OtherCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- outputs that cannot be written
