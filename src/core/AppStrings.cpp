@@ -378,6 +378,18 @@ void TAppStrings::SetEN()
     Errors.actSaveLog = T("Save log...");
     Errors.actClearLog = T("Clear log");
     Errors.dlgSaveLogFilter = T("Log file");
+    Errors.LogInputDamaged = T("File no %s \"%s\" is probably damaged!");
+    Errors.LogNoSpace = T("File no %s \"%s\" could not be converted: No space left on device!");
+    Errors.LogPermissionDenied = T("File no %s \"%s\" could not be converted: Permission denied!");
+    Errors.LogWriteError =
+        T("File no %s \"%s\" could not be converted: the output could not be written!");
+    Errors.LogKilled =
+        T("File no %s \"%s\" could not be converted: ffmpeg was killed by signal %s!");
+    Errors.LogAborted = T("File no %s \"%s\" could not be converted: the conversion was aborted!");
+    Errors.LogIncomplete = T("File no %s \"%s\" could not be converted: the output is incomplete!");
+    Errors.LogFailed = T("File no %s \"%s\" could not be converted!");
+    Errors.LogCantCreateOutput = T("Could not create the output file \"%s\": %s");
+    Errors.LogCantNameOutput = T("Could not give the output file its name \"%s\": %s");
 
     // File information window and report
     FileInfo.Caption = T("File properties");

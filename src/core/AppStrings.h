@@ -210,7 +210,21 @@
     X(SettingsPanel)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
-    X(Caption) X(actClose) X(actSaveLog) X(actClearLog) X(dlgSaveLogFilter)
+    X(Caption)                                                                                     \
+    X(actClose)                                                                                    \
+    X(actSaveLog)                                                                                  \
+    X(actClearLog)                                                                                 \
+    X(dlgSaveLogFilter)                                                                            \
+    X(LogInputDamaged)                                                                             \
+    X(LogNoSpace)                                                                                  \
+    X(LogPermissionDenied)                                                                         \
+    X(LogWriteError)                                                                               \
+    X(LogKilled)                                                                                   \
+    X(LogAborted)                                                                                  \
+    X(LogIncomplete)                                                                               \
+    X(LogFailed)                                                                                   \
+    X(LogCantCreateOutput)                                                                         \
+    X(LogCantNameOutput)
 
 #define QUELVO_FILEINFO_STRINGS(X)                                                                 \
     X(Caption)                                                                                     \

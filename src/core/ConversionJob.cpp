@@ -131,6 +131,8 @@ public:
           m_fileInfo(std::make_unique<TVideoFileInfo>())
     {
         ClearVideoFileInfo(*m_fileInfo);
+        for (const TJobRow &r : snapshot.Rows)
+            m_runInputs.Add(CollapseSlashes(r.Path));
         // The job stops its ffmpeg through its own abort token, never through the runner's
         // per-thread registry.
         m_tracker.SetConsoleControl({});
@@ -156,6 +158,9 @@ private:
         bool Stopped = false;
         bool DatesRead = false;
         TFileDates Dates;
+        bool Direct = false; // a device written in place, not through a temporary file
+        TTempOutput Temp;
+        TOutputVerdict Verdict;
     };
 
     bool Prepare(TConversionResult &result);
@@ -165,15 +170,17 @@ private:
     TRowOutcome NameOutput(TRow &row, TConversionResult &result);
     bool MakeOutputFolder(TRow &row, TConversionResult &result);
     bool ComposeCommand(TRow &row, TConversionResult &result);
+    void ComposeParams(TEncodingParams &ep, const TRow &row) const;
     void RunFFmpeg(TRow &row);
-    void JudgeExitCode(TRow &row);
+    void JudgeRun(TRow &row);
+    void LogFailure(const TRow &row, const QStringList &lines);
     void EndRow(TRow &row, TConversionResult &result);
-    void QueueFinish(const TRow &row);
+    void FinishAndCommit(TRow &row, TRowResult &rr);
+    TFinishWork FinishWorkFor(const TRow &row, const QString &target) const;
+    TCommitPolicy CommitPolicy() const;
 
     void AnalyseInput(const QString &in);
     void StartPrefetch(std::size_t nextIndex);
-    bool FinishTouches(const TRow &row) const;
-    void FinishPendingNow();
     void ReportFinish(const TFinishOutcome &outcome);
     QString TagErrorText(int code) const;
 
@@ -206,8 +213,7 @@ private:
     TFileStamp m_fileInfoStamp;
     std::future<std::unique_ptr<TAnalysis>> m_prefetch;
 
-    // The last output's tags and dates: written while the next row's ffmpeg runs, or at the end.
-    std::optional<TFinishWork> m_pending;
+    TInputSet m_runInputs; // every row's input: no output may replace one
 };
 
 TEncodingContext TConversionPass::EncodingContext() const
@@ -266,7 +272,6 @@ TConversionResult TConversionPass::Run()
         if (result.End == TRunEnd::Finished)
             EndPass(result);
     }
-    FinishPendingNow();
     result.ErrorCount = m_errorCount;
     result.WarningCount = m_warningCount;
     result.Killed = m_abort->Killed();
@@ -329,7 +334,7 @@ TConversionPass::TRowOutcome TConversionPass::ConvertRow(std::size_t index,
         return TRowOutcome::EndRun;
     if (!m_snap.BatchExport) {
         RunFFmpeg(row);
-        JudgeExitCode(row);
+        JudgeRun(row);
     }
     EndRow(row, result);
     return row.Stopped ? TRowOutcome::Leave : TRowOutcome::Next;
@@ -360,7 +365,7 @@ TConversionPass::TRowOutcome TConversionPass::NameOutput(TRow &row, TConversionR
     bool requestClose = false;
     const QString out =
         GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(), row.Status,
-                          sErr, &requestClose, m_texts.OutputName);
+                          sErr, &requestClose, m_texts.OutputName, &m_runInputs);
     if (sErr == OutputSkipMarker) {
         ShowStatus(row.Status, TStatusKind::Normal);
         Q_EMIT m_job.OutputNamed(row.Source->Row, out);
@@ -400,7 +405,6 @@ bool TConversionPass::MakeOutputFolder(TRow &row, TConversionResult &result)
 // The ffmpeg command for the row, into the batch script; false for an invalid setting.
 bool TConversionPass::ComposeCommand(TRow &row, TConversionResult &result)
 {
-    const TEncoderControls &enc = m_snap.Controls.Encoder;
     SetBar(0);
     Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
     m_state.OutputLines.clear();
@@ -408,11 +412,7 @@ bool TConversionPass::ComposeCommand(TRow &row, TConversionResult &result)
 
     m_ep.fIn = row.In;
     m_ep.fOut = row.Out;
-    std::optional<TChapterRange> range;
-    if (row.Source->Chapter)
-        range = TChapterRange{row.Source->ChapterStartMs, row.Source->ChapterEndMs};
-    GetEncodingParams(m_ep, enc, *m_fileInfo, EncodingContext(), range);
-    ApplyExtractFallback(m_ep, enc, row.Ext);
+    ComposeParams(m_ep, row);
 
     m_state.ProgressDurationSec = m_ep.DurationMs / 1000;
     if (m_ep.StartOffsetMs > 0 && m_ep.EndOffsetMs < 0)
@@ -427,53 +427,88 @@ bool TConversionPass::ComposeCommand(TRow &row, TConversionResult &result)
     return true;
 }
 
-// Runs ffmpeg. Meanwhile the last output gets its tags and dates and the next row's input is
-// analysed, each on a thread of its own: the outcome is the same as one after the other.
+void TConversionPass::ComposeParams(TEncodingParams &ep, const TRow &row) const
+{
+    std::optional<TChapterRange> range;
+    if (row.Source->Chapter)
+        range = TChapterRange{row.Source->ChapterStartMs, row.Source->ChapterEndMs};
+    GetEncodingParams(ep, m_snap.Controls.Encoder, *m_fileInfo, EncodingContext(), range);
+    ApplyExtractFallback(ep, m_snap.Controls.Encoder, row.Ext);
+}
+
+// Runs ffmpeg into an exclusive temporary file beside the final name (a device is written
+// directly); only a whole output takes the final name. Meanwhile the next row's input is analysed
+// on a thread of its own.
 void TConversionPass::RunFFmpeg(TRow &row)
 {
     m_state.OutputLines.clear();
     m_tracker.ClearValues();
     m_tracker.NotifyDisplay();
-    if (m_pending && FinishTouches(row))
-        FinishPendingNow();
     if (m_snap.Controls.Output.KeepDates)
         row.DatesRead = ReadFileDates(row.In, row.Dates);
+    row.Direct = WritesDirectly(row.Out);
+    if (!row.Direct) {
+        row.Temp = CreateTemporaryOutput(row.Out);
+        if (row.Temp.Path.isEmpty())
+            return;
+    }
     if (Stopping())
         return;
-
-    std::future<TFinishOutcome> finish;
-    if (m_pending) {
-        finish = std::async(std::launch::async, FinishOutput, std::move(*m_pending));
-        m_pending.reset();
-    }
     StartPrefetch(row.Index + 1);
 
-    TConsoleCommand command = OnePassCommand(m_ep);
-    command.Abort = m_abort;
-    try {
-        row.ExitCode =
-            RunConsole(command, m_state.OutputLines,
-                       [this](const QString &line, bool isTick) { m_tracker.conev(line, isTick); });
-    } catch (...) {
-        if (finish.valid())
-            ReportFinish(finish.get());
-        throw;
+    // The batch script keeps the final names; only this run writes into the temporary file.
+    TEncodingParams runEp = m_ep;
+    if (!row.Direct) {
+        runEp.fOut = row.Temp.Path;
+        ComposeParams(runEp, row);
     }
-    if (finish.valid())
-        ReportFinish(finish.get());
+    TConsoleCommand command = OnePassCommand(runEp);
+    command.Abort = m_abort;
+    row.ExitCode =
+        RunConsole(command, m_state.OutputLines,
+                   [this](const QString &line, bool isTick) { m_tracker.conev(line, isTick); });
 }
 
-void TConversionPass::JudgeExitCode(TRow &row)
+// Decides whether the output is whole; a failed row gets its error-log entry and loses its
+// temporary file.
+void TConversionPass::JudgeRun(TRow &row)
 {
-    if (row.ExitCode == 0)
+    const QString target = row.Direct ? row.Out : row.Temp.Path;
+    QStringList logLines;
+    if (target.isEmpty()) {
+        row.Verdict.Fault = FaultOfErrno(row.Temp.Errno);
+        logLines << SystemErrorLine(m_texts.Commit.CantCreateOutput, row.Out, row.Temp.Errno);
+    } else {
+        row.Verdict = JudgeFinishedRun(row.ExitCode, m_state.OutputLines, Stopping(), target,
+                                       row.Direct, m_ep.ffmpeg);
+        logLines = LogOutputLines(m_state.OutputLines);
+    }
+    // An empty output is no output, and one that is not whole never takes the final name.
+    if (!row.Temp.Path.isEmpty() && !row.Verdict.Keep())
+        QFile::remove(row.Temp.Path);
+    if (!row.Verdict.Failed())
         return;
-    row.Status =
-        m_texts.Error + QStringLiteral(" (") + QString::number(row.ExitCode) + QLatin1Char(')');
+    row.Status = row.ExitCode == 0 ? m_texts.Error
+                                   : m_texts.Error + QStringLiteral(" (") +
+                                         QString::number(row.ExitCode) + QLatin1Char(')');
+    LogFailure(row, logLines);
+}
+
+void TConversionPass::LogFailure(const TRow &row, const QStringList &lines)
+{
     const int number = ++m_errorCount;
-    FilterOutputLines(m_state.OutputLines);
-    Q_EMIT m_job.ErrorLogEntry(
-        ConversionErrorText(row.Source->Row + 1, row.In, row.ExitCode, m_state.OutputLines),
-        number);
+    const QString headline =
+        FailureHeadline(m_texts.Commit, row.Verdict, row.Source->Row + 1, row.In);
+    Q_EMIT m_job.ErrorLogEntry(OutputFailureText(headline, row.ExitCode, lines), number);
+}
+
+TCommitPolicy TConversionPass::CommitPolicy() const
+{
+    const TRunParams &r = m_snap.Run;
+    const int policy = r.bOverwriteParams ? int(r.Overwrite) : m_snap.Controls.Output.OutputExists;
+    if (policy == opOverwrite)
+        return TCommitPolicy::Overwrite;
+    return policy == opSkip ? TCommitPolicy::Skip : TCommitPolicy::Rename;
 }
 
 void TConversionPass::EndRow(TRow &row, TConversionResult &result)
@@ -484,40 +519,80 @@ void TConversionPass::EndRow(TRow &row, TConversionResult &result)
         row.Status = m_texts.Aborted;
     else
         SetBar(100);
-    ShowStatus(row.Status,
-               row.ExitCode == 0 && !row.Stopped ? TStatusKind::OK : TStatusKind::Error);
-
-    // An empty output is no output. The input is never touched: the naming never returns it.
-    const QFileInfo outInfo(row.Out);
-    if (outInfo.isFile() && outInfo.size() == 0)
-        QFile::remove(row.Out);
-    QueueFinish(row);
-    // With nothing left to convert the output is finished at once.
-    if (row.Stopped || row.Index + 1 >= m_snap.Rows.size())
-        FinishPendingNow();
 
     TRowResult rr;
+    if (m_snap.BatchExport) {
+        // An empty output is no output. The input is never touched: the naming never returns it.
+        const QFileInfo outInfo(row.Out);
+        if (outInfo.isFile() && outInfo.size() == 0)
+            QFile::remove(row.Out);
+    } else if (row.Verdict.Keep()) {
+        FinishAndCommit(row, rr);
+    }
+    ShowStatus(row.Status,
+               !row.Verdict.Failed() && !row.Stopped ? TStatusKind::OK : TStatusKind::Error);
+
     rr.Row = row.Source->Row;
     rr.FileNo = m_state.RunFileNo;
     rr.Input = row.In;
     rr.Output = row.Out;
     rr.Status = row.Status;
     rr.ExitCode = row.ExitCode;
-    rr.Failed = row.ExitCode != 0;
+    rr.Failed = row.Verdict.Failed();
     rr.Aborted = row.Stopped;
     result.Rows.push_back(rr);
     Q_EMIT m_job.RowFinished(rr);
 }
 
-// Tags only for MP3 and extract outputs (not WAV), never in a batch export.
-void TConversionPass::QueueFinish(const TRow &row)
+// Tags and dates go into the temporary file before it takes the final name, so the final name
+// only ever shows a finished output.
+void TConversionPass::FinishAndCommit(TRow &row, TRowResult &rr)
 {
-    if (m_snap.BatchExport || !QFileInfo(row.Out).isFile())
+    const QString target = row.Direct ? row.Out : row.Temp.Path;
+    const TFinishWork work = FinishWorkFor(row, target);
+    TFinishOutcome outcome{target, trOk};
+    if (work.WriteTags || work.WriteDates)
+        outcome = FinishOutput(work);
+    outcome.Out = row.Out;
+    if (row.Direct) {
+        ReportFinish(outcome);
         return;
+    }
+
+    const TCommitResult commit = CommitOutput(row.Temp.Path, row.Out, CommitPolicy(), m_runInputs);
+    if (!commit.Ok) {
+        QFile::remove(row.Temp.Path);
+        row.Verdict.Fault = FaultOfErrno(commit.Errno);
+        if (!row.Stopped)
+            row.Status = m_texts.Error;
+        LogFailure(row, {SystemErrorLine(m_texts.Commit.CantNameOutput, row.Out, commit.Errno)});
+        return;
+    }
+    if (commit.Skipped) {
+        // Another program made this output meanwhile and the policy is skip.
+        if (!row.Stopped)
+            row.Status = m_texts.OutputName.Skipped;
+        rr.Skipped = true;
+        return;
+    }
+    if (commit.Renamed) {
+        // The name was taken meanwhile; the output got the next free one.
+        row.Out = commit.Final;
+        if (!row.Stopped)
+            row.Status = m_texts.OutputName.OK_Renamed;
+        Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
+    }
+    outcome.Out = row.Out;
+    ReportFinish(outcome);
+}
+
+// Tags only for MP3 and extract outputs (not WAV).
+TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &target) const
+{
     const TEncoderControls &enc = m_snap.Controls.Encoder;
     TFinishWork work;
     work.In = row.In;
-    work.Out = row.Out;
+    work.Out = target;
     work.WriteTags = enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract;
     if (work.WriteTags) {
         work.Panel = m_snap.Controls.Tags;
@@ -536,24 +611,7 @@ void TConversionPass::QueueFinish(const TRow &row)
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
     work.Dates = row.Dates;
-    if (work.WriteTags || work.WriteDates)
-        m_pending = std::move(work);
-}
-
-// Finishing the last output while this row converts must not meet this row's files.
-bool TConversionPass::FinishTouches(const TRow &row) const
-{
-    const QString &last = m_pending->Out;
-    return last == row.Out || last == row.In || m_pending->In == row.Out;
-}
-
-void TConversionPass::FinishPendingNow()
-{
-    if (!m_pending)
-        return;
-    const TFinishWork work = std::move(*m_pending);
-    m_pending.reset();
-    ReportFinish(FinishOutput(work));
+    return work;
 }
 
 void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
@@ -673,6 +731,16 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.OutputName.OK_Overwritten = s.Main.OK_Overwritten;
     t.OutputName.OK_Renamed = s.Main.OK_Renamed;
     t.OutputName.CantCreateDirectory = s.Main.CantCreateDirectory;
+    t.Commit.InputDamaged = s.Errors.LogInputDamaged;
+    t.Commit.NoSpace = s.Errors.LogNoSpace;
+    t.Commit.PermissionDenied = s.Errors.LogPermissionDenied;
+    t.Commit.WriteError = s.Errors.LogWriteError;
+    t.Commit.Killed = s.Errors.LogKilled;
+    t.Commit.Aborted = s.Errors.LogAborted;
+    t.Commit.Incomplete = s.Errors.LogIncomplete;
+    t.Commit.Failed = s.Errors.LogFailed;
+    t.Commit.CantCreateOutput = s.Errors.LogCantCreateOutput;
+    t.Commit.CantNameOutput = s.Errors.LogCantNameOutput;
     t.Progress.ConvertingFile = s.Progress.ConvertingFile;
     t.Progress.ConversionComplete = s.Progress.Conversion_Complete;
     t.Progress.ProgressLabel = s.Progress.lblProgress;

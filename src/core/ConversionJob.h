@@ -2,6 +2,7 @@
 
 #include "core/AppParams.h"
 #include "core/EncoderControls.h"
+#include "core/OutputCommit.h"
 #include "core/OutputName.h"
 #include "core/Progress.h"
 #include "core/RunParams.h"
@@ -45,6 +46,7 @@ struct TDriverTexts
     QString TagErrorReadOnly;    // Main.TagErrorReadOnly
     QString TagErrorWriteFailed; // Main.TagErrorWriteFailed
     TOutputNameTexts OutputName;
+    TCommitTexts Commit;
     TProgressTexts Progress;
 
     static TDriverTexts FromAppStrings(const TAppStrings &strings);
@@ -72,7 +74,7 @@ struct TRowResult
     QString Status;
     int ExitCode = 0;
     bool Skipped = false; // the output existed and the policy is skip
-    bool Failed = false;  // ffmpeg ended with an exit code other than 0
+    bool Failed = false;  // ffmpeg failed, or its output was not whole or could not be named
     bool Aborted = false;
 };
 

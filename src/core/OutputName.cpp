@@ -2,6 +2,7 @@
 
 #include "base/Utils.h"
 #include "core/AppStrings.h"
+#include "core/OutputCommit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -118,7 +119,8 @@ static QString WindowFolder(const TOutputControls &out)
 
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
-                          bool *requestClose, const TOutputNameTexts &texts)
+                          bool *requestClose, const TOutputNameTexts &texts,
+                          const TInputSet *runInputs)
 {
     sErr.clear();
     if (requestClose)
@@ -155,6 +157,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
     // An existing output, or the input itself (it exists whatever the file system says about
     // letter case or links): never write over the input.
     const bool isInput = SameFile(f, in);
+    const bool isRunInput = !isInput && runInputs && runInputs->Contains(f);
     if (QFileInfo::exists(f) || isInput) {
         const int policy = run.bOverwriteParams ? int(run.Overwrite) : out.OutputExists;
         if (policy == opSkip) {
@@ -162,8 +165,12 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
             sErr = OutputSkipMarker;
         } else if (policy == opOverwrite) {
             sStatus = texts.OK_Overwritten;
-            if (isInput)
+            if (isInput) {
                 f = UniqueName(f, QStringLiteral("_"), 3);
+            } else if (isRunInput) {
+                f = UniqueName(f, QStringLiteral("_"), 3);
+                sStatus = texts.OK_Renamed;
+            }
         } else {
             f = UniqueName(f, QStringLiteral("_"), 3);
             sStatus = texts.OK_Renamed;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TInputSet;
+
 // Output file naming: where the output of one row goes and what happens when it already exists.
 
 // The command-line switches that override the window's output settings.
@@ -41,10 +43,12 @@ inline const QString OutputSkipMarker = QStringLiteral("skip");
 // Returns the output path for the row. Ext is the output extension with its dot.
 // sErr: "skip" (skip the row), another text (show it and end the run; requestClose tells that the
 // main window is to close), or empty (convert to the returned path). sStatus is set only when the
-// output existed. The returned path is never the input file itself.
+// output existed. The returned path is never the input file itself, nor, when runInputs is given,
+// any other input of the run: such a name is renamed as under the rename policy.
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
-                          bool *requestClose = nullptr, const TOutputNameTexts &texts = {});
+                          bool *requestClose = nullptr, const TOutputNameTexts &texts = {},
+                          const TInputSet *runInputs = nullptr);
 
 // The first free numbered variant "base<sep><n><ext>" (n zero-padded to digits) of path, path
 // itself when it is free, or empty when all 100000 are taken.

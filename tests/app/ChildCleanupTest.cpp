@@ -43,13 +43,15 @@ TEST(ChildCleanup, KillingQuelvoMidConversionLeavesNoFFmpeg)
     ASSERT_TRUE(quelvo.waitForStarted(10000));
     const qint64 pid = quelvo.processId();
 
-    // The conversion's ffmpeg (the analysis' ffmpeg ends within moments; this one runs 20 s).
+    // The conversion's ffmpeg (the analysis' ffmpeg ends within moments; this one runs 20 s). Its
+    // output file (under a temporary, hidden name until it is done) is made once the analysis is
+    // over.
     std::vector<qint64> ffmpeg;
+    const QDir out(tmp.filePath(QStringLiteral("out")));
     ASSERT_TRUE(Processes::WaitFor(
         [&] {
             ffmpeg = Processes::LiveChildren(pid, QStringLiteral("ffmpeg"));
-            return !ffmpeg.empty() &&
-                   QFileInfo::exists(tmp.filePath(QStringLiteral("out/long.mp3")));
+            return !ffmpeg.empty() && !out.entryList(QDir::Files | QDir::Hidden).isEmpty();
         },
         20000));
 

@@ -547,6 +547,32 @@ bool HasFfmpegChild(qint64 parent)
     return false;
 }
 
+// True when an ffmpeg child of parent has a file in folder open: the conversion has begun writing
+// its output (under a temporary name until it is done).
+bool FfmpegWritesInto(qint64 parent, const QString &folder)
+{
+    const QString dir = QFileInfo(folder).canonicalFilePath();
+    if (dir.isEmpty() || !HasFfmpegChild(parent))
+        return false;
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        const QString fds = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2 || rest.at(1).toLongLong() != parent)
+            continue;
+        for (const QString &fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(dir + u'/'))
+                return true;
+    }
+    return false;
+}
+
 // Polls until the condition holds or the bound has passed; false on timeout.
 bool WaitFor(const std::function<bool()> &condition, int boundMs)
 {
@@ -575,12 +601,9 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         const TRun run =
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
                 // The first file takes 20 s at the slowed speed: interrupt it once ffmpeg runs
-                // and has created the output (it fills it in large blocks, so its size tells
-                // little).
-                EXPECT_TRUE(WaitFor(
-                    [&] { return QFileInfo::exists(first) && HasFfmpegChild(p.processId()); },
-                    60000))
-                    << "ffmpeg did not create " << first.toStdString();
+                // and has opened its output (under a temporary name until it is done).
+                EXPECT_TRUE(WaitFor([&] { return FfmpegWritesInto(p.processId(), m_out); }, 60000))
+                    << "ffmpeg did not open an output in " << m_out.toStdString();
                 ::kill(pid_t(p.processId()), SIGINT);
                 took.start();
             });

@@ -67,7 +67,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     for (const auto &k : s.Keys())
         ++perRecord[k.Field.section(QLatin1Char('.'), 0, 0)];
     EXPECT_EQ(perRecord[QStringLiteral("Main")], 199);
-    EXPECT_EQ(perRecord[QStringLiteral("Errors")], 5);
+    EXPECT_EQ(perRecord[QStringLiteral("Errors")], 15);
     EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 41);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 22);
     EXPECT_EQ(perRecord[QStringLiteral("Progress")], 19);
