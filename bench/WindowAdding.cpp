@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -76,7 +77,14 @@ int main(int argc, char *argv[])
     const double cpuBefore = ThreadCpuMs();
     sinceTick.start();
     ticker.start();
-    window.DropUrls({QUrl::fromLocalFile(folder)});
+    // The adding runs on workers and hands rows to this thread; the event loop turns until it ends.
+    QEventLoop loop;
+    QObject::connect(&window, &TFormMain::AddingChanged, &loop, [&](bool adding) {
+        if (!adding)
+            loop.quit();
+    });
+    if (window.DropUrls({QUrl::fromLocalFile(folder)}) && window.IsAdding())
+        loop.exec();
     longestGapMs = std::max(longestGapMs, sinceTick.elapsed());
     ticker.stop();
     const qint64 totalMs = total.elapsed();
