@@ -63,6 +63,12 @@ struct TProgressDisplay
     QString SizeText;
     QString BitrateText;
     QString SpeedText;
+    // Which row and how far: what a view of several files running at once and the time-left
+    // estimate need. Row is the list row (-1 before the first file); the seconds are media
+    // seconds of the part being converted (0 when its length is unknown).
+    int Row = -1;
+    double DoneSeconds = 0;
+    double DurationSeconds = 0;
 
     bool operator==(const TProgressDisplay &) const = default;
 };
