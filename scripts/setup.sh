@@ -10,6 +10,8 @@ packages=(
   libmediainfo0v5 libmediainfo-dev
   ffmpeg
   libgtest-dev libgmock-dev googletest
+  # A private session bus for the desktop-notification test.
+  dbus-daemon
   git
   # The sanitizer pass and the fuzz harnesses: clang with its runtimes (libFuzzer among them).
   clang libclang-rt-dev

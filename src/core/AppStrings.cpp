@@ -371,6 +371,12 @@ void TAppStrings::SetEN()
     Main.ColumnHeaders = T("Column headers");
     Main.ListFooter = T("Totals of the checked files");
     Main.SettingsPanel = T("Settings");
+    Main.actSaveJobList = T("Save job list for parallel runs...");
+    Main.dlgSaveJobList_Filter = T("Job lists for xargs or GNU parallel (*.txt)");
+    Main.BatchSaved = T("Saved \"%s\".");
+    Main.NotifyRunFinished = T("Conversion finished");
+    Main.NotifyRunAborted = T("Conversion aborted");
+    Main.NotifyRunResult = T("%s converted, %s failed");
 
     // Error log window
     Errors.Caption = T("Errors");
@@ -390,6 +396,10 @@ void TAppStrings::SetEN()
     Errors.LogFailed = T("File no %s \"%s\" could not be converted!");
     Errors.LogCantCreateOutput = T("Could not create the output file \"%s\": %s");
     Errors.LogCantNameOutput = T("Could not give the output file its name \"%s\": %s");
+    Errors.actCopyCommand = T("Copy command");
+    Errors.hntCopyCommand = T("Copies the ffmpeg command of the failed file at the cursor (else of "
+                              "the last one), ready for a terminal");
+    Errors.CantSaveLog = T("Cannot save the log \"%s\": %s");
 
     // File information window and report
     FileInfo.Caption = T("File properties");

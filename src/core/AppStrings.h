@@ -207,7 +207,13 @@
     X(CannotWriteFileList)                                                                         \
     X(ColumnHeaders)                                                                               \
     X(ListFooter)                                                                                  \
-    X(SettingsPanel)
+    X(SettingsPanel)                                                                               \
+    X(actSaveJobList)                                                                              \
+    X(dlgSaveJobList_Filter)                                                                       \
+    X(BatchSaved)                                                                                  \
+    X(NotifyRunFinished)                                                                           \
+    X(NotifyRunAborted)                                                                            \
+    X(NotifyRunResult)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption)                                                                                     \
@@ -224,7 +230,10 @@
     X(LogIncomplete)                                                                               \
     X(LogFailed)                                                                                   \
     X(LogCantCreateOutput)                                                                         \
-    X(LogCantNameOutput)
+    X(LogCantNameOutput)                                                                           \
+    X(actCopyCommand)                                                                              \
+    X(hntCopyCommand)                                                                              \
+    X(CantSaveLog)
 
 #define QUELVO_FILEINFO_STRINGS(X)                                                                 \
     X(Caption)                                                                                     \

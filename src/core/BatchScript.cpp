@@ -5,9 +5,28 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
+
+namespace {
+
+// Every program reads its own input from /dev/null, so a runner that feeds the list through
+// standard input (a `while read` loop) does not lose lines to ffmpeg.
+const QLatin1String JobLineEnd(" </dev/null");
+
+bool IsPlainShellChar(QChar ch)
+{
+    return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') ||
+           QStringView(u"_-+=,./:@%").contains(ch);
+}
+
+} // namespace
+
 void TBatchScript::Start()
 {
     m_lines = {QStringLiteral("#!/bin/sh"), QStringLiteral("# UTF-8 encoding"), QString()};
+    m_jobLines = {
+        QStringLiteral("# One ffmpeg command per line. Run them side by side with: "
+                       "xargs -d '\\n' -n 1 -P 4 sh -c < LIST  or  parallel -j 4 < LIST")};
 }
 
 void TBatchScript::AddFFmpegLine(const QString &ffmpegPath)
@@ -21,9 +40,11 @@ void TBatchScript::AddFileComment(int runFileNo)
                    QString(93, u'/'));
 }
 
-void TBatchScript::AddCommand(const QString &paramsOnePass)
+void TBatchScript::AddCommand(const QString &paramsOnePass, const TConsoleCommand &command)
 {
     m_lines.append(QStringLiteral("\"$ffmpeg\" ") + paramsOnePass);
+    if (!command.Exe.isEmpty())
+        m_jobLines.append(ShellCommandLine(command) + JobLineEnd);
 }
 
 void TBatchScript::Finish()
@@ -32,10 +53,10 @@ void TBatchScript::Finish()
     m_lines.append(QStringLiteral("printf '%s' 'Press Enter to continue . . . '; read -r _"));
 }
 
-QByteArray TBatchScript::ToBytes() const
+QByteArray TBatchScript::ToBytes(TBatchFormat format) const
 {
     QByteArray bytes;
-    for (const QString &line : m_lines) {
+    for (const QString &line : format == TBatchFormat::JobList ? m_jobLines : m_lines) {
         bytes += line.toUtf8();
         bytes += '\n';
     }
@@ -44,7 +65,20 @@ QByteArray TBatchScript::ToBytes() const
 
 bool TBatchScript::Write(const QString &fileName, QString *error) const
 {
-    const QByteArray bytes = ToBytes();
+    return Write(fileName, TBatchFormat::Script, error);
+}
+
+bool TBatchScript::Write(const QString &fileName, TBatchFormat format, QString *error) const
+{
+    const QByteArray bytes = ToBytes(format);
+    if (format == TBatchFormat::JobList) {
+        QSaveFile file(fileName);
+        const bool ok =
+            file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+        if (!ok && error)
+            *error = file.errorString();
+        return ok;
+    }
     const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
@@ -80,4 +114,45 @@ QString CommandLineText(const QString &ffmpegPath, const QString &paramsOnePass,
     if (at >= 0)
         text.replace(at, placeholder.size(), QStringLiteral("output_file") + ext);
     return text;
+}
+
+QString ShellWord(const QString &argument)
+{
+    if (!argument.isEmpty() && std::all_of(argument.begin(), argument.end(), IsPlainShellChar))
+        return argument;
+    QString word = QStringLiteral("'");
+    for (const QChar ch : argument) {
+        if (ch == u'\'')
+            word += QStringLiteral("'\\''");
+        else if (ch == u'\n')
+            word += QStringLiteral("'\"$nl\"'");
+        else
+            word += ch;
+    }
+    word += u'\'';
+    // Drop the empty quotes a leading or trailing quote or line break leaves.
+    if (word.size() > 2 && word.startsWith(QLatin1String("''")))
+        word.remove(0, 2);
+    if (word.size() > 2 && word.endsWith(QLatin1String("''")))
+        word.chop(2);
+    return word;
+}
+
+QString ShellCommandLine(const TConsoleCommand &command)
+{
+    QString program = ShellWord(command.Exe);
+    // An unquoted first word with "=" would be taken for a variable assignment.
+    if (program == command.Exe && program.contains(u'='))
+        program = u'\'' + program + u'\'';
+    QStringList words{program};
+    for (const QString &argument : command.Arguments)
+        words << ShellWord(argument);
+    QString line = words.join(u' ');
+    // A line break in a name: nl holds one (the "_" keeps the command substitution from
+    // swallowing it).
+    if (command.Exe.contains(u'\n') ||
+        std::any_of(command.Arguments.begin(), command.Arguments.end(),
+                    [](const QString &a) { return a.contains(u'\n'); }))
+        line.prepend(QStringLiteral("nl=$(printf '\\n_'); nl=${nl%_}; "));
+    return line;
 }

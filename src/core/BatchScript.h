@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ConRun.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,14 @@
 //   "$ffmpeg" -y  -i "in.flv" ...
 //
 //   printf '%s' 'Press Enter to continue . . . '; read -r _
+//
+// The same pass also collects a job list: one complete shell command per line, so that
+// `xargs -d '\n' -n 1 -P 4 sh -c < jobs.txt` or `parallel -j 4 < jobs.txt` runs the conversions
+// side by side.
+
+// Which of the two a batch export writes.
+enum class TBatchFormat { Script, JobList };
+
 class TBatchScript
 {
 public:
@@ -24,20 +34,32 @@ public:
     // The comment line before a row's command; runFileNo counts from 1.
     void AddFileComment(int runFileNo);
     // A row's command: the ffmpeg variable and the parameter text (its paths already quoted).
-    void AddCommand(const QString &paramsOnePass);
+    // The program and argument list of the same command, when given, make its job-list line.
+    void AddCommand(const QString &paramsOnePass, const TConsoleCommand &command = {});
     // The closing lines, when all rows are done.
     void Finish();
 
     const QStringList &Lines() const { return m_lines; }
+    // The job list: a comment line, then one command per row.
+    const QStringList &JobLines() const { return m_jobLines; }
     // The file content: UTF-8 without byte-order mark, every line ended by LF.
-    QByteArray ToBytes() const;
-    // Writes the file atomically (an existing file is replaced only when the new one is complete)
-    // and makes it executable (0755). False with a reason on failure.
+    QByteArray ToBytes(TBatchFormat format = TBatchFormat::Script) const;
+    // Writes the file atomically (an existing file is replaced only when the new one is complete);
+    // a script is made executable (0755). False with a reason on failure.
     bool Write(const QString &fileName, QString *error = nullptr) const;
+    bool Write(const QString &fileName, TBatchFormat format, QString *error = nullptr) const;
 
 private:
     QStringList m_lines;
+    QStringList m_jobLines;
 };
+
+// One argument for a POSIX shell: unchanged when it holds only characters the shell takes
+// literally, else in single quotes. A line break becomes "$nl" outside the quotes, so the
+// command stays on one line (ShellCommandLine defines nl then).
+QString ShellWord(const QString &argument);
+// The program and its arguments as one line a POSIX shell (sh -c, a terminal) runs unchanged.
+QString ShellCommandLine(const TConsoleCommand &command);
 
 // The text of the command-line view: the quoted ffmpeg path, a blank and the parameter text; every
 // run of three blanks made one and the first "<output_file>" shown as "output_file" + ext.

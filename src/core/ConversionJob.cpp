@@ -310,7 +310,7 @@ void TConversionPass::EndPass(TConversionResult &result)
     m_script.Finish();
     if (m_snap.BatchExport) {
         QString error;
-        result.BatchWritten = m_script.Write(m_snap.BatchFileName, &error);
+        result.BatchWritten = m_script.Write(m_snap.BatchFileName, m_snap.BatchFormat, &error);
         if (!result.BatchWritten) {
             result.BatchError = error;
             Q_EMIT m_job.Warning(error);
@@ -423,7 +423,7 @@ bool TConversionPass::ComposeCommand(TRow &row, TConversionResult &result)
         result.End = TRunEnd::InvalidSettings;
         return false;
     }
-    m_script.AddCommand(m_ep.Params_OnePass);
+    m_script.AddCommand(m_ep.Params_OnePass, OnePassCommand(m_ep));
     return true;
 }
 
@@ -538,6 +538,7 @@ void TConversionPass::EndRow(TRow &row, TConversionResult &result)
     rr.Output = row.Out;
     rr.Status = row.Status;
     rr.ExitCode = row.ExitCode;
+    rr.Command = ShellCommandLine(OnePassCommand(m_ep));
     rr.Failed = row.Verdict.Failed();
     rr.Aborted = row.Stopped;
     result.Rows.push_back(rr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppParams.h"
+#include "core/BatchScript.h"
 #include "core/EncoderControls.h"
 #include "core/OutputCommit.h"
 #include "core/OutputName.h"
@@ -73,6 +74,7 @@ struct TRowResult
     QString Output;
     QString Status;
     int ExitCode = 0;
+    QString Command;      // the row's ffmpeg command for a POSIX shell (final names)
     bool Skipped = false; // the output existed and the policy is skip
     bool Failed = false;  // ffmpeg failed, or its output was not whole or could not be named
     bool Aborted = false;
@@ -145,6 +147,7 @@ struct TConversionSnapshot
     QString FFmpegNotFoundMessage; // the message for a missing ffmpeg
     bool BatchExport = false;      // only build (and write) the batch script
     QString BatchFileName;
+    TBatchFormat BatchFormat = TBatchFormat::Script;
     int PauseMs = 0; // the pause before each row and before its output is named
 };
 

@@ -45,9 +45,9 @@ bool TConversionDriver::actConvertExecute()
     return Start(false, {});
 }
 
-bool TConversionDriver::SaveBatchScript(const QString &fileName)
+bool TConversionDriver::SaveBatchScript(const QString &fileName, TBatchFormat format)
 {
-    return Start(true, fileName);
+    return Start(true, fileName, format);
 }
 
 void TConversionDriver::Abort()
@@ -88,17 +88,20 @@ TConversionSnapshot TConversionDriver::TakeSnapshot(bool batchExport,
     return s;
 }
 
-bool TConversionDriver::Start(bool batchExport, const QString &batchFileName)
+bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TBatchFormat format)
 {
     if (m_job)
         return false;
     m_result = TConversionResult();
     m_log.ClearErrorLog();
+    m_entryAwaitingCommand = 0;
     m_ui->ClosePreview();
     m_ui->SetErrorWindowCaption(m_texts.ErrorsCaption);
     m_ui->DisableAll();
 
-    m_job = std::make_unique<TConversionJob>(TakeSnapshot(batchExport, batchFileName), m_abort);
+    TConversionSnapshot snapshot = TakeSnapshot(batchExport, batchFileName);
+    snapshot.BatchFormat = format;
+    m_job = std::make_unique<TConversionJob>(std::move(snapshot), m_abort);
     TConversionJob *job = m_job.get();
     connect(job, &TConversionJob::RunStarted, this, &TConversionDriver::OnRunStarted);
     connect(job, &TConversionJob::RowStarted, this, &TConversionDriver::OnRowStarted);
@@ -136,14 +139,20 @@ void TConversionDriver::OnRowFinished(const TRowResult &row)
 {
     if (!m_job->Snapshot().BatchExport && m_list.IsValidRowIndex(row.Row))
         m_list.SetCell(row.Row, colStatus, row.Status);
+    // A failed row's log entry comes just before its result.
+    if (row.Failed && m_entryAwaitingCommand > 0)
+        m_log.SetEntryCommand(m_entryAwaitingCommand, row.Command);
+    m_entryAwaitingCommand = 0;
     m_ui->RowFinished(row.Row, row.Status, row.ExitCode);
 }
 
 void TConversionDriver::OnErrorLogEntry(const QString &text, int number)
 {
     m_log.AddErrorLogEntry(text, number);
-    if (number > 0)
+    if (number > 0) {
         m_log.SetErrorCount(number);
+        m_entryAwaitingCommand = number;
+    }
 }
 
 void TConversionDriver::OnFinished(const TConversionResult &result)

@@ -106,9 +106,9 @@ public:
 
     // "Convert": starts a job over every checked row. False when a run is in progress.
     bool actConvertExecute();
-    // "Save batch script...": the same pass without ffmpeg; the script is written to fileName
-    // when the pass ends by itself. False when a run is in progress.
-    bool SaveBatchScript(const QString &fileName);
+    // "Save batch script...": the same pass without ffmpeg; the script (or the job list) is
+    // written to fileName when the pass ends by itself. False when a run is in progress.
+    bool SaveBatchScript(const QString &fileName, TBatchFormat format = TBatchFormat::Script);
     // The Abort button.
     void Abort();
     // The token the next jobs stop by (none: each job makes its own). Once requested, it stops
@@ -128,7 +128,8 @@ Q_SIGNALS:
     void Finished(const TConversionResult &result);
 
 private:
-    bool Start(bool batchExport, const QString &batchFileName);
+    bool Start(bool batchExport, const QString &batchFileName,
+               TBatchFormat format = TBatchFormat::Script);
     void OnRunStarted(int fileCount);
     void OnRowStarted(int row, int fileNo, int fileCount, const QString &input);
     void OnRowFinished(const TRowResult &row);
@@ -148,4 +149,5 @@ private:
     std::shared_ptr<TConsoleAbort> m_abort;
     std::unique_ptr<TConversionJob> m_job;
     TConversionResult m_result;
+    int m_entryAwaitingCommand = 0; // the failed row's log entry, until its row result arrives
 };

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
+
 TErrorLog::TErrorLog(TClock clock, const QLocale &locale)
     : m_clock(std::move(clock)), m_locale(locale)
 {
@@ -15,6 +17,44 @@ void TErrorLog::ClearErrorLog()
 {
     m_errorCount = 0;
     m_lines.clear();
+    m_commands.clear();
+    Changed();
+}
+
+void TErrorLog::Clear()
+{
+    m_lines.clear();
+    m_commands.clear();
+    Changed();
+}
+
+void TErrorLog::Changed() const
+{
+    if (m_changed)
+        m_changed();
+}
+
+void TErrorLog::SetEntryCommand(int number, const QString &command)
+{
+    if (number <= 0 || command.isEmpty())
+        return;
+    m_commands.insert(number, command);
+    Changed();
+}
+
+int TErrorLog::EntryNumberAt(const QStringList &lines, int line)
+{
+    static const QRegularExpression heading(QStringLiteral("^Error # (\\d+)$"));
+    const QString closing(69, u'-');
+    for (int i = std::min<int>(line, int(lines.size()) - 1); i >= 0; --i) {
+        // Below the closing dashes of an entry, before the next heading.
+        if (i < line && lines.at(i) == closing)
+            return 0;
+        const QRegularExpressionMatch match = heading.match(lines.at(i));
+        if (match.hasMatch() && i + 1 < lines.size() && lines.at(i + 1) == QString(10, u'-'))
+            return match.captured(1).toInt();
+    }
+    return 0;
 }
 
 void TErrorLog::AddErrorLogEntry(const QString &text, int number)
@@ -30,6 +70,7 @@ void TErrorLog::AddErrorLogEntry(const QString &text, int number)
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     m_lines.append(text.split(lineBreak));
     m_lines.append(QString(69, u'-'));
+    Changed();
 }
 
 bool TErrorLog::SaveToFile(const QString &fileName, QString *error) const

@@ -5,12 +5,15 @@
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/ControlRules.h"
+#include "core/Driver.h"
 #include "core/FileAdder.h"
 #include "core/FileListAdd.h"
 #include "core/LstFile.h"
 #include "core/Session.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
+#include "gui/FormErrors.h"
+#include "gui/Notifier.h"
 
 #include <QAction>
 #include <QApplication>
@@ -221,6 +224,33 @@ template <typename F> auto Guarded(QWidget *owner, F f)
     };
 }
 
+// What a run of the window's driver shows: the lock, warnings, the error window and the close
+// that the after-conversion choice asks for.
+class TMainWindowRunUi : public TConversionUi
+{
+public:
+    TMainWindowRunUi(TFormMain &window, std::function<void(const QString &)> warn)
+        : m_window(window), m_warn(std::move(warn))
+    {}
+    void DisableAll() override { m_window.DisableAll(); }
+    void EnableAll() override { m_window.EnableAll(); }
+    void ShowWarning(const QString &text) override { m_warn(text); }
+    void SetErrorWindowCaption(const QString &caption) override
+    {
+        m_window.SetErrorWindowCaption(caption);
+    }
+    void ShowErrorWindow(const QString &caption, bool modal) override
+    {
+        m_window.ShowErrorWindow(caption, modal);
+    }
+    // After the driver has said its last word about the run.
+    void CloseMainWindow() override { QTimer::singleShot(0, &m_window, &QWidget::close); }
+
+private:
+    TFormMain &m_window;
+    std::function<void(const QString &)> m_warn;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -291,6 +321,7 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     CreateToolBar();
     CreatePopups();
     CreateTray();
+    CreateRunParts();
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
@@ -302,9 +333,31 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
 
 TFormMain::~TFormMain()
 {
+    m_driver->SetUi(nullptr);
     // The list outlives the window; its icon cache must not keep our image list.
     m_session.FileList().SetFileIcons(nullptr);
     SetShellOpenHandler({});
+}
+
+void TFormMain::CreateRunParts()
+{
+    TFormErrorsHooks errorsHooks = m_hooks.ErrorsWindow;
+    if (!errorsHooks.Warning)
+        errorsHooks.Warning = m_hooks.Warning;
+    m_formErrors = new TFormErrors(m_session.ErrorLog(), m_session.Strings(), m_session.Params(),
+                                   errorsHooks, this);
+    m_driver = new TConversionDriver(m_session.FileList(), m_session.Controls(), m_session.Params(),
+                                     m_session.ToolPaths(), m_session.ErrorLog(), this);
+    m_runUi = std::make_unique<TMainWindowRunUi>(
+        *this, [this](const QString &text) { m_hooks.Warning(this, AppInfo::Name(), text); });
+    m_driver->SetUi(m_runUi.get());
+    m_notifier = new TNotifier(m_session.Strings(), m_tray, this);
+    connect(m_driver, &TConversionDriver::Finished, m_notifier, &TNotifier::RunFinished);
+    // A close that waited for the modal error window goes on once it is closed.
+    connect(m_formErrors, &QDialog::finished, this, [this] {
+        if (m_closeAfterErrorWindow)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
 }
 
 void TFormMain::Start(const QStringList &arguments, const TSessionOptions &options)
@@ -347,6 +400,7 @@ void TFormMain::CreateActions()
     NewAction("actConvert", K(Qt::CTRL | Qt::Key_E))
         ->setIcon(ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
     NewAction("actSaveBAT");
+    NewAction("actSaveJobList");
     NewAction("actShowOptions", K(Qt::Key_F12))
         ->setIcon(ThemeIcon("preferences-system", QStyle::SP_FileDialogDetailedView));
     QAction *onTop = NewAction("actStayOnTop");
@@ -397,10 +451,10 @@ void TFormMain::CreateActions()
     }
 
     // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name : {"actConvert", "actSaveBAT", "actShowOptions", "actShowHideFileInfo",
-                             "actShowProgressWindow", "actLoadProfile", "actSaveProfile",
-                             "actSetDefaultEncoderSettings", "actPlay", "actShowCmdLine",
-                             "actShowHideFormErrors", "actToolsInfo", "actCheckUpdate", "actAbout"})
+    for (const char *name :
+         {"actConvert", "actShowOptions", "actShowHideFileInfo", "actShowProgressWindow",
+          "actLoadProfile", "actSaveProfile", "actSetDefaultEncoderSettings", "actPlay",
+          "actShowCmdLine", "actToolsInfo", "actCheckUpdate", "actAbout"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
 }
 
@@ -468,8 +522,9 @@ void TFormMain::CreateMenus()
     };
     QMenuBar *bar = menuBar();
     m_mnuFile = bar->addMenu(QString());
-    add(m_mnuFile, {"actConvert", "-", "actAddFiles", "actAddFolder", "-", "actSaveBAT", "-",
-                    "actShowOptions", "actStayOnTop", "-", "actMinimizeToTray", "actExit"});
+    add(m_mnuFile,
+        {"actConvert", "-", "actAddFiles", "actAddFolder", "-", "actSaveBAT", "actSaveJobList", "-",
+         "actShowOptions", "actStayOnTop", "-", "actMinimizeToTray", "actExit"});
     m_mnuFileList = bar->addMenu(QString());
     add(m_mnuFileList,
         {"actRemoveChecked", "actClearFileList", "-", "actCheckAll", "actUncheckAll",
@@ -617,6 +672,9 @@ void TFormMain::ConnectActions()
     on("actCheckSelected", [this, &list] { list.CheckSelected(m_grid->SelectedRows()); });
     on("actUncheckSelected", [this, &list] { list.UncheckSelected(m_grid->SelectedRows()); });
     on("actExploreDirectory", [this] { ExploreDirectory(); });
+    on("actSaveBAT", [this] { SaveBatch(TBatchFormat::Script); });
+    on("actSaveJobList", [this] { SaveBatch(TBatchFormat::JobList); });
+    on("actShowHideFormErrors", [this] { ToggleErrorWindow(); });
     on("actHelp", [this] { OpenUrl(QUrl(AppInfo::HelpPage())); });
     on("actGoToHomePage", [this] { OpenUrl(QUrl(AppInfo::HomePage())); });
     on("actGoToDonation", [this] { OpenUrl(QUrl(AppInfo::DonationPage())); });
@@ -673,6 +731,7 @@ void TFormMain::ApplyLanguage()
     };
     set("actConvert", m.actConvert, m.btnConvert);
     set("actSaveBAT", m.actSaveBAT);
+    set("actSaveJobList", m.actSaveJobList);
     set("actShowOptions", m.actShowOptions, m.btnOptions);
     set("actStayOnTop", m.actStayOnTop);
     set("actMinimizeToTray", m.actMinimizeToTray);
@@ -737,6 +796,7 @@ void TFormMain::ApplyLanguage()
             box->setTitle(caption);
     }
     m_grid->Footer()->Refresh();
+    m_formErrors->SetLang();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -879,6 +939,7 @@ void TFormMain::InitControls()
     enable("actRemoveChecked", st.actRemoveChecked && idle);
     enable("actConvert", st.actConvert && idle);
     enable("actSaveBAT", st.actSaveBAT && idle);
+    enable("actSaveJobList", st.actSaveBAT && idle);
     enable("actCheckAll", st.actCheckAll);
     enable("actUncheckAll", st.actUncheckAll);
     enable("actInvertSelection", st.actInvertSelection);
@@ -1155,11 +1216,72 @@ void TFormMain::EscPressed()
 }
 
 // ---------------------------------------------------------------------------------------------
+// Error window, batch script
+
+void TFormMain::SetErrorWindowCaption(const QString &caption)
+{
+    m_formErrors->setWindowTitle(caption);
+}
+
+void TFormMain::ShowErrorWindow(const QString &caption, bool modal)
+{
+    m_formErrors->setWindowTitle(caption);
+    m_formErrors->ShowWindow(modal);
+}
+
+void TFormMain::ToggleErrorWindow()
+{
+    if (m_formErrors->isVisible())
+        m_formErrors->close();
+    else
+        m_formErrors->ShowWindow(false);
+}
+
+void TFormMain::SaveBatch(TBatchFormat format)
+{
+    if (m_driver->Running() || m_locked)
+        return;
+    const TMainModuleStrings &m = m_session.Strings().Main;
+    const bool script = format == TBatchFormat::Script;
+    const QString file =
+        m_hooks.SaveFile(this,
+                         DialogCaption(Action(script ? QStringLiteral("actSaveBAT")
+                                                     : QStringLiteral("actSaveJobList"))),
+                         m_initialDir,
+                         script ? QtFilter(m.dlgSaveBAT_Filter, {QStringLiteral("sh")})
+                                : QtFilter(m.dlgSaveJobList_Filter, {QStringLiteral("txt")}),
+                         script ? QStringLiteral("sh") : QStringLiteral("txt"));
+    if (file.isEmpty())
+        return;
+    m_driver->SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
+    const QMetaObject::Connection told = connect(
+        m_driver, &TConversionDriver::Finished, this,
+        [this, file](const TConversionResult &result) {
+            if (result.BatchWritten)
+                BatchFinished(file);
+        },
+        Qt::SingleShotConnection);
+    if (!m_driver->SaveBatchScript(file, format))
+        disconnect(told);
+}
+
+void TFormMain::BatchFinished(const QString &fileName)
+{
+    statusBar()->showMessage(FormatMsg(m_session.Strings().Main.BatchSaved, fileName), 10000);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Closing
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    if (m_conversionRunning) {
+    if (m_conversionRunning || m_driver->Running()) {
+        event->ignore();
+        return;
+    }
+    // The errors of an unattended run are read before the program ends.
+    if (m_formErrors->isVisible() && m_formErrors->isModal()) {
+        m_closeAfterErrorWindow = true;
         event->ignore();
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/BatchScript.h"
 #include "core/FileListColumns.h"
+#include "gui/FormErrors.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,6 +15,9 @@
 
 class TSession;
 struct TSessionOptions;
+class TConversionDriver;
+class TConversionUi;
+class TNotifier;
 class TFileGrid;
 class TDesktopFileIconProvider;
 struct TAddRequest;
@@ -42,6 +47,8 @@ struct TMainWindowHooks
         SaveFile;
     std::function<void(QWidget *parent, const QString &caption, const QString &text)> Warning;
     std::function<void(const QUrl &url)> OpenUrl; // web pages, files and folders
+    // The errors window's save dialog and warnings (its Warning falls back to the one above).
+    TFormErrorsHooks ErrorsWindow;
 };
 
 // The window the user works in: menus, tool bar, the file list with its footer, the settings
@@ -81,6 +88,19 @@ public:
 
     bool StaysOnTop() const { return m_stayOnTop; }
 
+    // The error window: the driver's calls at the start and the end of a run land here.
+    TFormErrors *FormErrors() const { return m_formErrors; }
+    void SetErrorWindowCaption(const QString &caption);
+    void ShowErrorWindow(const QString &caption, bool modal);
+
+    // The window's conversion driver (the batch pass runs through it) and the notifier that
+    // tells the desktop when one of its runs has ended.
+    TConversionDriver &Driver() const { return *m_driver; }
+    TNotifier *Notifier() const { return m_notifier; }
+
+    // "Save batch script..." and "Save job list...": asks for the file, then runs the batch pass.
+    void SaveBatch(TBatchFormat format);
+
 Q_SIGNALS:
     void AddingChanged(bool adding);
 
@@ -97,6 +117,7 @@ private:
     void CreateToolBar();
     void CreatePopups();
     void CreateTray();
+    void CreateRunParts();
     void CreateCentralWidgets();
     void ConnectActions();
     void ApplyLanguage();
@@ -125,6 +146,8 @@ private:
     void MinimizeToTray();
     void ShowHideMainWindow();
     void EscPressed();
+    void ToggleErrorWindow();
+    void BatchFinished(const QString &fileName);
     void OpenIconCell(const QModelIndex &index);
     void Warn(const QString &text);
     void OpenUrl(const QUrl &url);
@@ -153,6 +176,11 @@ private:
     QMenu *m_columnPopup = nullptr;
     QMenu *m_trayPopup = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    TFormErrors *m_formErrors = nullptr;
+    TConversionDriver *m_driver = nullptr;
+    std::unique_ptr<TConversionUi> m_runUi;
+    TNotifier *m_notifier = nullptr;
+    bool m_closeAfterErrorWindow = false; // a close waits for the modal error window
 
     QHash<QString, QAction *> m_actions;
     std::array<QAction *, NgColumnCount> m_colActions{};

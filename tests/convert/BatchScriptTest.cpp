@@ -177,3 +177,94 @@ TEST(CommandLineText, QuotesTheProgramAndShowsTheOutputName)
 }
 
 } // namespace
+
+// Arguments the shell would otherwise act on come back unchanged from a shell that runs the
+// command line: printf prints each argument between NUL bytes.
+TEST(ShellCommandLine, TheShellHandsBackEveryArgumentUnchanged)
+{
+    const QStringList arguments{
+        QStringLiteral("plain-arg_1.mp3"),
+        QString(),
+        QStringLiteral("two words"),
+        QStringLiteral("it's"),
+        QStringLiteral("'"),
+        QStringLiteral("''quoted''"),
+        QStringLiteral("\"$HOME\" `id` $(id) \\ ; & | > < * ? ~ # !"),
+        QStringLiteral("line\nbreak"),
+        QStringLiteral("\n"),
+        QStringLiteral("end\n"),
+        QStringLiteral("tab\there\rcr"),
+        QStringLiteral("Umlaute äöü ß"),
+        QStringLiteral("a=b"),
+        QStringLiteral("-y"),
+    };
+    TConsoleCommand command;
+    command.Exe = QStringLiteral("printf");
+    command.Arguments = QStringList{QStringLiteral("%s\\0")} + arguments;
+    const QString line = ShellCommandLine(command);
+    EXPECT_FALSE(line.contains(u'\n')) << line.toStdString();
+
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), line});
+    ASSERT_TRUE(sh.waitForFinished(30000));
+    EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+    const QByteArray out = sh.readAllStandardOutput();
+    ASSERT_TRUE(out.endsWith('\0'));
+    QStringList back;
+    for (const QByteArray &piece : out.chopped(1).split('\0'))
+        back << QString::fromUtf8(piece);
+    EXPECT_EQ(back, arguments) << line.toStdString();
+}
+
+TEST(ShellCommandLine, QuotesOnlyWhatNeedsIt)
+{
+    const struct
+    {
+        const char *exe;
+        QStringList args;
+        const char *line;
+    } cases[] = {
+        {"/usr/bin/ffmpeg",
+         {QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("/m/a b.flv"),
+          QStringLiteral("-b:a"), QStringLiteral("128k"), QStringLiteral("/o/it's.mp3")},
+         "/usr/bin/ffmpeg -y -i '/m/a b.flv' -b:a 128k '/o/it'\\''s.mp3'"},
+        {"/opt/a=b/ffmpeg", {QString()}, "'/opt/a=b/ffmpeg' ''"},
+        {"/bin/ff mpeg",
+         {QStringLiteral("a\nb")},
+         "nl=$(printf '\\n_'); nl=${nl%_}; '/bin/ff mpeg' 'a'\"$nl\"'b'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ShellCommandLine({QString::fromUtf8(c.exe), c.args}), QString::fromUtf8(c.line));
+    }
+}
+
+TEST(BatchScript, JobListHoldsOneCompleteCommandPerRow)
+{
+    TBatchScript script;
+    script.Start();
+    script.AddFFmpegLine(QStringLiteral("/usr/bin/ffmpeg"));
+    script.AddFileComment(1);
+    script.AddCommand(
+        Mp3Params(QStringLiteral("/m/a.flv"), QStringLiteral("/o/a.mp3")),
+        {QStringLiteral("/usr/bin/ffmpeg"),
+         {QStringLiteral("-i"), QStringLiteral("/m/a.flv"), QStringLiteral("/o/a.mp3")}});
+    script.Finish();
+    ASSERT_EQ(script.JobLines().size(), 2);
+    EXPECT_TRUE(script.JobLines()[0].startsWith(QStringLiteral("# ")));
+    EXPECT_EQ(script.JobLines()[1],
+              QStringLiteral("/usr/bin/ffmpeg -i /m/a.flv /o/a.mp3 </dev/null"));
+    EXPECT_EQ(script.ToBytes(TBatchFormat::JobList),
+              (script.JobLines().join(u'\n') + u'\n').toUtf8());
+    // The script itself is unchanged by the job list.
+    EXPECT_EQ(script.Lines().size(), 8);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("jobs.txt"));
+    ASSERT_TRUE(script.Write(path, TBatchFormat::JobList));
+    EXPECT_FALSE(QFileInfo(path).isExecutable());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), script.ToBytes(TBatchFormat::JobList));
+}

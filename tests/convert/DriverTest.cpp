@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -106,14 +107,15 @@ protected:
     QString Status(int row) const { return m_list.CellText(row, colStatus); }
 
     // Starts the run and keeps this thread's event loop going until it has ended.
-    TConversionResult Run(bool batchExport = false, const QString &script = {})
+    TConversionResult Run(bool batchExport = false, const QString &script = {},
+                          TBatchFormat format = TBatchFormat::Script)
     {
         QEventLoop loop;
         const QMetaObject::Connection done =
             QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
                              Qt::QueuedConnection);
         const bool started =
-            batchExport ? m_driver.SaveBatchScript(script) : m_driver.actConvertExecute();
+            batchExport ? m_driver.SaveBatchScript(script, format) : m_driver.actConvertExecute();
         if (!started) {
             QObject::disconnect(done);
             TConversionResult busy;
@@ -196,6 +198,19 @@ TEST_F(DriverTest, AFailedRowIsLoggedAndBlocksTheAfterConversionChoice)
     EXPECT_EQ(m_ui.Enabled, 1);
     EXPECT_EQ(m_ui.ProgressShown, 1);
     EXPECT_FALSE(m_driver.Running());
+
+    // The entry keeps the failed row's command: the shell runs it as it stands, and ffmpeg fails
+    // on the file as it did in the run.
+    const QString command = m_log.EntryCommand(1);
+    EXPECT_EQ(command, r.Rows[1].Command);
+    EXPECT_EQ(m_log.LastCommandEntry(), 1);
+    ASSERT_TRUE(command.contains(Path("in/two.flv"))) << command.toStdString();
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"),
+             {QStringLiteral("-c"), command + QStringLiteral(" </dev/null")});
+    ASSERT_TRUE(sh.waitForFinished(60000));
+    EXPECT_EQ(sh.exitCode(), code);
+    EXPECT_FALSE(QFileInfo::exists(Path("out/two.mp3")));
 }
 
 TEST_F(DriverTest, AfterConversionChoiceIsAskedForNeverCarriedOut)
@@ -333,6 +348,66 @@ TEST_F(DriverTest, BatchExportWritesAScriptThatConvertsLikeARun)
     EXPECT_TRUE(QFileInfo(Path("out/it's \"$HOME\" `id`; x.mp3")).size() > 0);
     EXPECT_TRUE(QFileInfo(Path("out/plain.mp3")).size() > 0);
     EXPECT_EQ(QDir(Path("out")).entryList(QDir::Files).size(), 2);
+}
+
+// The outputs in the folder, each with the hash of its content.
+std::map<QString, QByteArray> OutputHashes(const QString &folder)
+{
+    std::map<QString, QByteArray> hashes;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+        hashes[file.fileName()] = FileHash(file.filePath());
+    return hashes;
+}
+
+// The job list holds the script's commands, one complete command per line: xargs runs them side
+// by side and makes exactly what the script makes, names with quotes, "$", "`" and a line break
+// included.
+TEST_F(DriverTest, JobListRunByXargsMakesWhatTheScriptMakes)
+{
+    Add(Fixtures::FlvMp3(), QStringLiteral("it's \"$HOME\" `id`; x.flv"));
+    Add(Fixtures::FlvAac(), QStringLiteral("two\nlines.flv"));
+    Add(Fixtures::FlvMp3(), QStringLiteral("plain.flv"));
+    ASSERT_EQ(m_list.rowCount(), 3);
+    const QString script = Path("convert.sh");
+    const QString jobs = Path("jobs.txt");
+    ASSERT_TRUE(Run(true, script).BatchWritten);
+    const TConversionResult r = Run(true, jobs, TBatchFormat::JobList);
+    ASSERT_TRUE(r.BatchWritten) << r.BatchError.toStdString();
+    EXPECT_TRUE(QFileInfo(script).isExecutable());
+    EXPECT_FALSE(QFileInfo(jobs).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(Path("out/plain.mp3")));
+
+    QFile list(jobs);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray bytes = list.readAll();
+    EXPECT_TRUE(bytes.endsWith('\n'));
+    const QList<QByteArray> lines = bytes.chopped(1).split('\n');
+    ASSERT_EQ(lines.size(), 4); // the comment and one line per row
+    EXPECT_TRUE(lines[0].startsWith("# "));
+
+    const auto runShell = [this](const QString &program, const QStringList &arguments,
+                                 const QString &input) {
+        QProcess p;
+        p.setWorkingDirectory(m_tmp.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setStandardInputFile(input);
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return QString::fromUtf8(p.readAll());
+    };
+    const QString scriptLog = runShell(QStringLiteral("/bin/sh"), {script}, QProcess::nullDevice());
+    const std::map<QString, QByteArray> byScript = OutputHashes(Path("out"));
+    ASSERT_EQ(byScript.size(), 3u) << scriptLog.toStdString();
+    for (const auto &[name, hash] : byScript)
+        ASSERT_TRUE(QFile::remove(Path("out/") + name));
+
+    const QString xargsLog = runShell(
+        QStringLiteral("xargs"),
+        {QStringLiteral("-d"), QStringLiteral("\n"), QStringLiteral("-n"), QStringLiteral("1"),
+         QStringLiteral("-P"), QStringLiteral("2"), QStringLiteral("sh"), QStringLiteral("-c")},
+        jobs);
+    EXPECT_EQ(OutputHashes(Path("out")), byScript) << xargsLog.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("out/two\nlines.mp3")));
 }
 
 // Runs that end before converting anything: each end, what the user is told, and that the

@@ -143,3 +143,46 @@ TEST(ErrorLog, SavesUtf8LinesAndReportsFailure)
 }
 
 } // namespace
+
+// Which numbered entry a line of the shown log belongs to, also after the user has edited it, and
+// the failed rows' commands kept beside the entries.
+TEST(ErrorLog, EntriesKnowTheirLinesAndCommands)
+{
+    TErrorLog log = FixedClockLog();
+    int changes = 0;
+    log.SetChangedHandler([&changes] { ++changes; });
+    log.AddErrorLogEntry(QStringLiteral("first\nsecond"), 1); // lines 0..5
+    log.AddErrorLogEntry(QStringLiteral("a warning"), 0);     // lines 6..8
+    log.AddErrorLogEntry(QStringLiteral("third"), 2);         // lines 9..13
+    EXPECT_EQ(changes, 3);
+    log.SetEntryCommand(1, QStringLiteral("ffmpeg -i a"));
+    log.SetEntryCommand(2, QStringLiteral("ffmpeg -i c"));
+    log.SetEntryCommand(3, QString()); // nothing to keep
+    EXPECT_EQ(changes, 5);
+    EXPECT_EQ(log.EntryCommand(2), QStringLiteral("ffmpeg -i c"));
+    EXPECT_EQ(log.LastCommandEntry(), 2);
+
+    const QStringList lines = log.Lines();
+    ASSERT_EQ(lines.size(), 14);
+    const int expected[] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 2, 2, 2, 2, 2};
+    for (int line = 0; line < lines.size(); ++line)
+        EXPECT_EQ(TErrorLog::EntryNumberAt(lines, line), expected[line]) << "line " << line;
+    EXPECT_EQ(TErrorLog::EntryNumberAt(lines, 99), 0);
+    EXPECT_EQ(TErrorLog::EntryNumberAt({}, 0), 0);
+
+    // Lines the user typed into an entry belong to it; a heading the user typed without its
+    // dashes is no heading.
+    QStringList edited = lines;
+    edited.insert(4, QStringLiteral("my note"));
+    edited.insert(8, QStringLiteral("Error # 7"));
+    EXPECT_EQ(TErrorLog::EntryNumberAt(edited, 4), 1);
+    EXPECT_EQ(TErrorLog::EntryNumberAt(edited, 9), 0);
+
+    log.Clear();
+    EXPECT_FALSE(log.HasCommands());
+    EXPECT_EQ(log.LastCommandEntry(), 0);
+    log.SetEntryCommand(1, QStringLiteral("x"));
+    log.ClearErrorLog();
+    EXPECT_TRUE(log.EntryCommand(1).isEmpty());
+    EXPECT_EQ(changes, 8);
+}

@@ -33,6 +33,11 @@ struct TWindowEnv
     QString FolderToChoose;
     QString FileToOpen;
     QString FileToSave;
+    QString SaveFilter; // the filter the last save dialog offered
+    // The errors window's save dialog answers later, as the real one does: the test calls the
+    // stored function with a file name (or never, for a cancel).
+    TFormErrorsHooks::TSaveDone PendingLogSave;
+    QString LogSaveProposal; // the file the dialog proposed
     QStringList Warnings;
     QList<QUrl> OpenedUrls;
 
@@ -64,8 +69,18 @@ struct TWindowEnv
         hooks.OpenFile = [this](QWidget *, const QString &, const QString &, const QString &) {
             return FileToOpen;
         };
-        hooks.SaveFile = [this](QWidget *, const QString &, const QString &, const QString &,
-                                const QString &) { return FileToSave; };
+        hooks.SaveFile = [this](QWidget *, const QString &, const QString &, const QString &filter,
+                                const QString &) {
+            SaveFilter = filter;
+            return FileToSave;
+        };
+        hooks.ErrorsWindow.SaveFile = [this](QWidget *, const QString &, const QString &file,
+                                             const QString &filter, const QString &,
+                                             TFormErrorsHooks::TSaveDone done) {
+            SaveFilter = filter;
+            LogSaveProposal = file;
+            PendingLogSave = std::move(done);
+        };
         hooks.Warning = [this](QWidget *, const QString &, const QString &text) {
             Warnings << text;
         };

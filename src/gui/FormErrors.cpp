@@ -1,0 +1,258 @@
+#include "gui/FormErrors.h"
+
+#include "core/AppParams.h"
+#include "core/AppStrings.h"
+#include "core/ErrorLog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+// The fixed-pitch font of the log: the one the settings name, else the first present of a few
+// well-known ones, else the system's.
+QFont MonospaceFont(const TFontParams &configured)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QString family = configured.Name;
+    if (family.isEmpty()) {
+        const QStringList present = QFontDatabase::families();
+        for (const char *name : {"Fira Mono", "Consolas", "Courier New"}) {
+            if (present.contains(QLatin1String(name))) {
+                family = QLatin1String(name);
+                break;
+            }
+        }
+    }
+    if (!family.isEmpty())
+        font.setFamily(family);
+    if (configured.Size > 0)
+        font.setPointSize(configured.Size);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+QString WithoutDots(QString caption)
+{
+    while (caption.endsWith(QLatin1Char('.')))
+        caption.chop(1);
+    return caption;
+}
+
+bool IsWritableFolder(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return !folder.isEmpty() && info.isDir() && info.isWritable();
+}
+
+} // namespace
+
+TFormErrors::TFormErrors(TErrorLog &log, const TAppStrings &strings, const TAppParams &params,
+                         TFormErrorsHooks hooks, QWidget *parent)
+    : QDialog(parent), m_log(log), m_strings(strings), m_params(params), m_hooks(std::move(hooks))
+{
+    if (!m_hooks.SaveFile)
+        m_hooks.SaveFile = [](QWidget *p, const QString &caption, const QString &file,
+                              const QString &filter, const QString &suffix,
+                              TFormErrorsHooks::TSaveDone done) {
+            auto *dialog = new QFileDialog(p, caption, file, filter);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setDefaultSuffix(suffix);
+            QObject::connect(dialog, &QFileDialog::fileSelected, p, std::move(done));
+            dialog->open();
+        };
+    if (!m_hooks.Warning)
+        m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
+            QMessageBox::warning(p, caption, text);
+        };
+
+    setObjectName(QStringLiteral("FormErrors"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setMinimumSize(400, 200);
+    resize(646, 349);
+
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setObjectName(QStringLiteral("me"));
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setFont(MonospaceFont(m_params.MonospaceFont));
+    connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_refreshing)
+            return;
+        // What is saved is what the box shows, edits included.
+        const QString text = m_memo->toPlainText();
+        m_log.SetLines(text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
+    });
+
+    QAction *copy = NewAction("actCopyCommand");
+    QAction *clear = NewAction("actClearLog");
+    QAction *save = NewAction("actSaveLog", QKeySequence::Save);
+    QAction *close = NewAction("actClose");
+    QAction *esc = NewAction("actEsc", QKeySequence(Qt::Key_Escape));
+    connect(copy, &QAction::triggered, this, &TFormErrors::CopyCommand);
+    connect(clear, &QAction::triggered, this, &TFormErrors::ClearLog);
+    connect(save, &QAction::triggered, this, &TFormErrors::SaveLog);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    connect(esc, &QAction::triggered, this, &QWidget::close);
+
+    // The bottom strip: the command button on the left, the log's buttons on the right.
+    auto *strip = new QHBoxLayout;
+    strip->addWidget(NewButton("btnCopyCommand", copy));
+    strip->addStretch(1);
+    strip->addWidget(NewButton("btnClearLog", clear));
+    strip->addWidget(NewButton("btnSaveLog", save));
+    QPushButton *closeButton = NewButton("btnClose", close);
+    closeButton->setDefault(true);
+    strip->addWidget(closeButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(m_memo, 1);
+    strip->setContentsMargins(6, 0, 6, 0);
+    layout->addLayout(strip);
+
+    m_saveFolder = DefaultFolder();
+    m_log.SetChangedHandler([this] { Refresh(); });
+    SetLang();
+    Refresh();
+}
+
+TFormErrors::~TFormErrors()
+{
+    m_log.SetChangedHandler({});
+}
+
+QAction *TFormErrors::NewAction(const char *name, const QKeySequence &keys)
+{
+    auto *action = new QAction(this);
+    action->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty())
+        action->setShortcut(keys);
+    addAction(action);
+    m_actions.insert(QLatin1String(name), action);
+    return action;
+}
+
+// A push button that shows an action: its caption, hint and enabled state follow the action.
+QPushButton *TFormErrors::NewButton(const char *name, QAction *action)
+{
+    auto *button = new QPushButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    const auto follow = [button, action] {
+        button->setText(action->text());
+        button->setToolTip(action->toolTip());
+        button->setEnabled(action->isEnabled());
+    };
+    follow();
+    connect(action, &QAction::changed, button, follow);
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    return button;
+}
+
+void TFormErrors::SetLang()
+{
+    const TErrorsModuleStrings &e = m_strings.Errors;
+    setWindowTitle(e.Caption);
+    const auto set = [this](const char *name, const QString &caption, const QString &hint = {}) {
+        QAction *action = Action(QLatin1String(name));
+        action->setText(caption);
+        action->setToolTip(hint.isEmpty() ? WithoutDots(caption) : hint);
+    };
+    set("actCopyCommand", e.actCopyCommand, e.hntCopyCommand);
+    set("actClearLog", e.actClearLog);
+    set("actSaveLog", e.actSaveLog);
+    set("actClose", e.actClose);
+}
+
+void TFormErrors::ShowWindow(bool modal)
+{
+    const Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+    // The modality of a shown window takes effect when it is shown again.
+    if (isVisible() && windowModality() != modality)
+        hide();
+    setWindowModality(modality);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormErrors::Refresh()
+{
+    m_refreshing = true;
+    m_memo->setPlainText(m_log.Lines().join(QLatin1Char('\n')));
+    m_memo->moveCursor(QTextCursor::End);
+    m_refreshing = false;
+    UpdateActions();
+}
+
+void TFormErrors::UpdateActions()
+{
+    Action(QStringLiteral("actCopyCommand"))->setEnabled(m_log.HasCommands());
+}
+
+QString TFormErrors::SelectedCommand() const
+{
+    const QStringList lines = m_memo->toPlainText().split(QLatin1Char('\n'));
+    const int number = TErrorLog::EntryNumberAt(lines, m_memo->textCursor().blockNumber());
+    const QString command = m_log.EntryCommand(number);
+    return command.isEmpty() ? m_log.EntryCommand(m_log.LastCommandEntry()) : command;
+}
+
+void TFormErrors::CopyCommand()
+{
+    const QString command = SelectedCommand();
+    if (!command.isEmpty())
+        QGuiApplication::clipboard()->setText(command);
+}
+
+void TFormErrors::ClearLog()
+{
+    m_log.Clear();
+}
+
+QString TFormErrors::DefaultFolder() const
+{
+    if (IsWritableFolder(m_params.ProgramDir))
+        return m_params.ProgramDir;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return IsWritableFolder(documents) ? documents : QDir::homePath();
+}
+
+void TFormErrors::SaveLog()
+{
+    const QString filter = m_strings.Errors.dlgSaveLogFilter + QStringLiteral(" (*.log *.LOG)");
+    const QString proposed = QDir(m_saveFolder).filePath(TErrorLog::DefaultFileName());
+    m_hooks.SaveFile(this, WithoutDots(Action(QStringLiteral("actSaveLog"))->text()), proposed,
+                     filter, QStringLiteral("log"), [this](const QString &fileName) {
+                         if (!fileName.isEmpty())
+                             WriteLog(fileName);
+                     });
+}
+
+void TFormErrors::WriteLog(const QString &fileName)
+{
+    const QString text = m_memo->toPlainText();
+    const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    QString error;
+    if (!TErrorLog::SaveLinesToFile(lines, fileName, &error)) {
+        m_hooks.Warning(this, m_strings.Main.Warning,
+                        FormatMsg(m_strings.Errors.CantSaveLog, fileName, error));
+        return;
+    }
+    m_saveFolder = QFileInfo(fileName).absolutePath();
+}
