@@ -155,7 +155,8 @@ TEST(ErrorsWindow, SavesWhatTheBoxShowsWithoutBlocking)
     form->Action(QStringLiteral("actSaveLog"))->trigger();
     ASSERT_TRUE(env.PendingLogSave);
     EXPECT_EQ(QFileInfo(env.LogSaveProposal).fileName(), QStringLiteral("Quelvo_Errors.log"));
-    EXPECT_TRUE(env.SaveFilter.startsWith(QStringLiteral("Log file (*.log"))) << env.SaveFilter;
+    EXPECT_TRUE(env.SaveFilter.startsWith(QStringLiteral("Log file (*.log")))
+        << env.SaveFilter.toStdString();
     EXPECT_TRUE(form->isVisible());
 
     QTemporaryDir dir;
@@ -177,7 +178,7 @@ TEST(ErrorsWindow, SavesWhatTheBoxShowsWithoutBlocking)
     std::exchange(env.PendingLogSave, {})(unwritable);
     ASSERT_EQ(env.Warnings.size(), 1);
     EXPECT_TRUE(env.Warnings[0].startsWith(QStringLiteral("Cannot save the log \"") + unwritable))
-        << env.Warnings[0];
+        << env.Warnings[0].toStdString();
     EXPECT_FALSE(form->Memo()->toPlainText().isEmpty());
 }
 
@@ -261,7 +262,8 @@ TEST(ErrorsWindow, SaveBatchScriptAndJobListFromTheMainWindow)
     ASSERT_TRUE(target.isValid());
     const QString script = target.filePath(QStringLiteral("convert both.sh"));
     ASSERT_TRUE(save("actSaveBAT", script));
-    EXPECT_TRUE(env.SaveFilter.startsWith(QStringLiteral("Shell scripts (*.sh"))) << env.SaveFilter;
+    EXPECT_TRUE(env.SaveFilter.startsWith(QStringLiteral("Shell scripts (*.sh")))
+        << env.SaveFilter.toStdString();
     EXPECT_TRUE(QFileInfo(script).isExecutable());
     const QString text = ReadText(script);
     EXPECT_TRUE(text.startsWith(QStringLiteral("#!/bin/sh\n")));
@@ -271,12 +273,12 @@ TEST(ErrorsWindow, SaveBatchScriptAndJobListFromTheMainWindow)
 
     const QString jobs = target.filePath(QStringLiteral("jobs.txt"));
     ASSERT_TRUE(save("actSaveJobList", jobs));
-    EXPECT_TRUE(env.SaveFilter.contains(QStringLiteral("(*.txt"))) << env.SaveFilter;
+    EXPECT_TRUE(env.SaveFilter.contains(QStringLiteral("(*.txt"))) << env.SaveFilter.toStdString();
     const QStringList lines = ReadText(jobs).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[2].contains(QStringLiteral("'") + media.filePath(QStringLiteral("b $x.flv")) +
                                   QStringLiteral("'")))
-        << lines[2];
+        << lines[2].toStdString();
     EXPECT_FALSE(QFileInfo(jobs).isExecutable());
 
     // Cancelled: no pass runs.

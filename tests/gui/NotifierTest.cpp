@@ -68,7 +68,8 @@ public:
                        "busconfig.dtd\">\n<busconfig>\n  <type>session</type>\n"
                        "  <listen>unix:dir=%1</listen>\n  <auth>EXTERNAL</auth>\n"
                        "  <policy context=\"default\">\n    <allow send_destination=\"*\"/>\n"
-                       "    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n")
+                       "    <allow own=\"*\"/>\n    <allow receive_sender=\"*\"/>\n  </policy>\n"
+                       "</busconfig>\n")
                        .arg(m_dir.path())
                        .toUtf8());
         file.close();
