@@ -141,6 +141,30 @@ TEST(ErrorsWindow, ShowsTheLogAndCopiesTheCommandAtTheCursor)
     EXPECT_FALSE(copyButton->isEnabled());
 }
 
+// At the automatic close of an unattended run the window is modal: the program ends only once
+// the user has closed it.
+TEST(ErrorsWindow, AModalWindowHoldsTheCloseUntilItIsClosed)
+{
+    TWindowEnv env;
+    TRunningWindow w(env, {});
+    FillLog(w.Session.ErrorLog());
+    TFormErrors *form = w.Window->FormErrors();
+    w.Window->ShowErrorWindow(QStringLiteral("Errors (2)"), true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    EXPECT_TRUE(form->isModal());
+
+    w.Window->close();
+    EXPECT_TRUE(w.Window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(env.IniPath()));
+    form->Action(QStringLiteral("actClose"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->isVisible(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(env.IniPath()));
+
+    // Shown again from the menu it is an ordinary window.
+    w.Window->ShowErrorWindow(QStringLiteral("Errors"), false);
+    EXPECT_FALSE(form->isModal());
+}
+
 // The save dialog returns at once; the log is written when the user confirms. What is written is
 // what the box shows, the user's edits included, as UTF-8.
 TEST(ErrorsWindow, SavesWhatTheBoxShowsWithoutBlocking)
