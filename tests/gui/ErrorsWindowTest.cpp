@@ -253,7 +253,7 @@ TEST(ErrorsWindow, AFailedRunOpensItWithACommandTheShellRuns)
 // "Save batch script..." writes an executable POSIX script through the batch pass; "Save job
 // list..." the same commands one per line. Neither converts anything; a cancelled dialog does
 // nothing.
-TEST(ErrorsWindow, SaveBatchScriptAndJobListFromTheMainWindow)
+TEST(MainWindowBatch, SavesAScriptAndAJobListWithoutConverting)
 {
     TWindowEnv env;
     QTemporaryDir media;
