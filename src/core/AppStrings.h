@@ -207,7 +207,21 @@
     X(CannotWriteFileList)                                                                         \
     X(ColumnHeaders)                                                                               \
     X(ListFooter)                                                                                  \
-    X(SettingsPanel)
+    X(SettingsPanel)                                                                               \
+    X(BitrateMode_Preset)                                                                          \
+    X(btnBitratesInfo)                                                                             \
+    X(BitratesInfoHint)                                                                            \
+    X(OutDirModeHint)                                                                              \
+    X(OutDirHint)                                                                                  \
+    X(ProfileListHint)                                                                             \
+    X(AudioVolumeHint)                                                                             \
+    X(TimeStartHint)                                                                               \
+    X(TimeEndHint)                                                                                 \
+    X(TagTrackCountHint)                                                                           \
+    X(TagAutoNumberingHint)                                                                        \
+    X(TagAddEncoderInfoHint)                                                                       \
+    X(TagsLibraryHint)                                                                             \
+    X(CannotWriteProfile)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption)                                                                                     \
