@@ -8,24 +8,61 @@
 #include "gui/PanelWidgets.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QStyle>
 #include <QToolButton>
 
 using namespace PanelWidgets;
 
 namespace {
 
-QIcon ThemeIcon(const char *name, QStyle::StandardPixmap fallback)
+enum class TTagIcon { Copy, Paste, Clear };
+
+// Where the desktop's icon theme has none, the three metadata buttons draw their own, in a
+// colour that reads on light and dark styles alike.
+QIcon DrawnIcon(TTagIcon kind)
 {
-    return QIcon::fromTheme(QLatin1String(name), QApplication::style()->standardIcon(fallback));
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(70, 140, 230);
+    p.setPen(QPen(ink, 2.5));
+    switch (kind) {
+    case TTagIcon::Copy:
+        p.drawRoundedRect(QRectF(4, 4, 16, 19), 2, 2);
+        p.setBrush(QColor(70, 140, 230, 60));
+        p.drawRoundedRect(QRectF(12, 10, 16, 19), 2, 2);
+        break;
+    case TTagIcon::Paste:
+        p.drawRoundedRect(QRectF(6, 6, 20, 23), 2, 2);
+        p.setBrush(ink);
+        p.drawRoundedRect(QRectF(11, 3, 10, 6), 1.5, 1.5);
+        p.setPen(QPen(ink, 2));
+        for (const int y : {15, 20, 25})
+            p.drawLine(QPointF(11, y), QPointF(21, y));
+        break;
+    case TTagIcon::Clear:
+        p.setPen(QPen(QColor(220, 80, 70), 3.5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 8), QPointF(24, 24));
+        p.drawLine(QPointF(24, 8), QPointF(8, 24));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QIcon ThemeIcon(const char *name, TTagIcon fallback)
+{
+    return QIcon::hasThemeIcon(QLatin1String(name)) ? QIcon::fromTheme(QLatin1String(name))
+                                                    : DrawnIcon(fallback);
 }
 
 QLineEdit *NewEdit(const char *name, QWidget *parent)
@@ -50,6 +87,7 @@ TMetadataPanel::TMetadataPanel(TMetadataControls &controls, QWidget *parent)
 {
     CreateWidgets();
     ConnectWidgets();
+    UpdateLinkColour();
     SetExpanded(false);
 }
 
@@ -102,14 +140,14 @@ void TMetadataPanel::CreateWidgets()
     m_lblAACTags = label("lblAACTagsToWrite");
     m_cbAACTags = NewList("cbAACTagsToWrite", p);
 
-    const auto action = [this](const char *name, const char *icon, QStyle::StandardPixmap std) {
-        auto *a = new QAction(ThemeIcon(icon, std), QString(), this);
+    const auto action = [this](const char *name, const char *icon, TTagIcon drawn) {
+        auto *a = new QAction(ThemeIcon(icon, drawn), QString(), this);
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    m_actCopy = action("actTagCopy", "edit-copy", QStyle::SP_FileDialogNewFolder);
-    m_actPaste = action("actTagPaste", "edit-paste", QStyle::SP_DialogApplyButton);
-    m_actClear = action("actTagClear", "edit-clear", QStyle::SP_DialogResetButton);
+    m_actCopy = action("actTagCopy", "edit-copy", TTagIcon::Copy);
+    m_actPaste = action("actTagPaste", "edit-paste", TTagIcon::Paste);
+    m_actClear = action("actTagClear", "edit-clear", TTagIcon::Clear);
     const auto iconButton = [p](const char *name, QAction *a) {
         auto *b = new QToolButton(p);
         b->setObjectName(QLatin1String(name));
@@ -122,8 +160,6 @@ void TMetadataPanel::CreateWidgets()
     m_btnPaste = iconButton("btnTagPaste", m_actPaste);
     m_btnClear = iconButton("btnTagClear", m_actClear);
     m_lblTagsLibrary = label("lblTagsLibrary");
-    m_lblTagsLibrary->setText(QStringLiteral("<a href=\"%1\">TagLib</a>")
-                                  .arg(AppInfo::TagsLibraryPage().toHtmlEscaped()));
     m_lblTagsLibrary->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                               Qt::LinksAccessibleByKeyboard);
 
@@ -270,6 +306,27 @@ void TMetadataPanel::ClearTags()
 {
     ClearTagFields(m_c);
     LoadFromControls();
+}
+
+// A style whose link colour barely differs from its background (the default blue on a dark
+// style) gets a link colour that can be read.
+void TMetadataPanel::UpdateLinkColour()
+{
+    const QPalette base = palette();
+    const QColor background = base.color(QPalette::Window);
+    QColor link = base.color(QPalette::Link);
+    if (std::abs(link.lightness() - background.lightness()) < 100)
+        link = background.lightness() < 128 ? QColor(130, 180, 255) : QColor(0, 70, 170);
+    // The colour goes into the text: a label keeps the link colour its text was laid out with.
+    m_lblTagsLibrary->setText(QStringLiteral("<a href=\"%1\" style=\"color:%2\">TagLib</a>")
+                                  .arg(AppInfo::TagsLibraryPage().toHtmlEscaped(), link.name()));
+}
+
+void TMetadataPanel::changeEvent(QEvent *event)
+{
+    TCollapsiblePanel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        UpdateLinkColour();
 }
 
 void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists &items)

@@ -31,6 +31,9 @@ public:
     bool TagBufferFilled() const { return m_buffer.Filled(); }
     QAction *Action(const QString &name) const;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 Q_SIGNALS:
     // A value that the enabling rules read has changed.
     void ControlsChanged();
@@ -41,6 +44,7 @@ private:
     void CopyTags();
     void PasteTags();
     void ClearTags();
+    void UpdateLinkColour();
 
     TMetadataControls &m_c;
     TTagBuffer m_buffer;
