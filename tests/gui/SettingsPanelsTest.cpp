@@ -146,6 +146,14 @@ TEST(SettingsPanels, MetadataModeAndAutoNumberingRuleTheTagFields)
     Find<QCheckBox>(w, "chTimeEnd")->click();
     EXPECT_TRUE(w.Session.Controls().Encoder.TimeEnd);
     EXPECT_TRUE(Find<QSpinBox>(w, "seTimeEndS")->isEnabled());
+
+    // A run locks all five panels, the metadata panel under the list too.
+    w.Window->DisableAll();
+    EXPECT_FALSE(w.Window->Panels()->isEnabled());
+    EXPECT_FALSE(tags->isEnabled());
+    w.Window->EnableAll();
+    EXPECT_TRUE(tags->isEnabled());
+    EXPECT_TRUE(Find<QSpinBox>(w, "seTimeEndS")->isEnabled());
 }
 
 TEST(SettingsPanels, CopyPasteAndClearWorkOnTheTagFields)
