@@ -61,6 +61,11 @@ inline QString TwitterPage()
 {
     return QStringLiteral("https://quelvo.example.org/social/twitter/");
 }
+// The tag library's web page, opened from the metadata panel.
+inline QString TagsLibraryPage()
+{
+    return QStringLiteral("https://taglib.org/");
+}
 inline QString UpdateInfoUrl()
 {
     return QStringLiteral("https://quelvo.example.org/version.ini");

@@ -377,6 +377,21 @@ void TAppStrings::SetEN()
     Main.NotifyRunFinished = T("Conversion finished");
     Main.NotifyRunAborted = T("Conversion aborted");
     Main.NotifyRunResult = T("%s converted, %s failed");
+    Main.BitrateMode_Preset = T("VBR - LAME preset");
+    Main.btnBitratesInfo = T("Info");
+    Main.BitratesInfoHint = T("Notes on bitrates and sampling frequencies");
+    Main.OutDirModeHint = T("Where the converted files are written");
+    Main.OutDirHint = T("Folder of the converted files when the output directory is \"Custom\"");
+    Main.ProfileListHint = T("Choose a profile: its encoder settings are loaded at once");
+    Main.AudioVolumeHint = T("Volume factor: 1.00x leaves the volume unchanged");
+    Main.TimeStartHint = T("Convert from this position of the input on");
+    Main.TimeEndHint = T("Convert up to this position of the input");
+    Main.TagTrackCountHint = T("Total number of tracks");
+    Main.TagAutoNumberingHint =
+        T("Numbers the outputs in list order; chapters get their chapter number");
+    Main.TagAddEncoderInfoHint = T("Writes the program and its encoder settings into the tags");
+    Main.TagsLibraryHint = T("Tags library - %s");
+    Main.CannotWriteProfile = T("Cannot write the encoder settings to \"%s\".");
 
     // Error log window
     Errors.Caption = T("Errors");

@@ -213,7 +213,21 @@
     X(BatchSaved)                                                                                  \
     X(NotifyRunFinished)                                                                           \
     X(NotifyRunAborted)                                                                            \
-    X(NotifyRunResult)
+    X(NotifyRunResult)                                                                             \
+    X(BitrateMode_Preset)                                                                          \
+    X(btnBitratesInfo)                                                                             \
+    X(BitratesInfoHint)                                                                            \
+    X(OutDirModeHint)                                                                              \
+    X(OutDirHint)                                                                                  \
+    X(ProfileListHint)                                                                             \
+    X(AudioVolumeHint)                                                                             \
+    X(TimeStartHint)                                                                               \
+    X(TimeEndHint)                                                                                 \
+    X(TagTrackCountHint)                                                                           \
+    X(TagAutoNumberingHint)                                                                        \
+    X(TagAddEncoderInfoHint)                                                                       \
+    X(TagsLibraryHint)                                                                             \
+    X(CannotWriteProfile)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption)                                                                                     \

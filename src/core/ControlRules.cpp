@@ -2,6 +2,19 @@
 
 #include "core/AppStrings.h"
 
+TControlRuleTexts ControlRuleTexts(const TAppStrings &strings)
+{
+    const TMainModuleStrings &m = strings.Main;
+    TControlRuleTexts texts;
+    texts.actExploreDirectory = m.actExploreDirectory;
+    texts.actConvert = m.actConvert;
+    texts.actMinimizeToTray = m.actMinimizeToTray;
+    texts.actShowMainWindow = m.actShowMainWindow;
+    texts.cpTag = m.cpTag;
+    texts.TagSettingsItems = ControlItemLists(strings).TagSettings;
+    return texts;
+}
+
 TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
                             const TControlRuleTexts &texts)
 {

@@ -18,6 +18,11 @@ struct TControlRuleTexts
     QStringList TagSettingsItems = ::TagSettingsItems();
 };
 
+class TAppStrings;
+
+// The texts above in the current language.
+TControlRuleTexts ControlRuleTexts(const TAppStrings &strings);
+
 struct TControlRuleInput
 {
     TGridInfo Grid;

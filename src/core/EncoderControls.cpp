@@ -1,5 +1,6 @@
 #include "core/EncoderControls.h"
 
+#include "core/AppStrings.h"
 #include "core/EncodingParams.h"
 #include "core/ListFiles.h"
 
@@ -291,4 +292,29 @@ void SetDefaultParams(TMainControls &c, const QString &autoText)
 QString VolumeLabelText(int position)
 {
     return VolumeToStr(position) + QLatin1Char('x');
+}
+
+TControlItemLists ControlItemLists(const TAppStrings &strings)
+{
+    const TMainModuleStrings &m = strings.Main;
+    TControlItemLists lists;
+    lists.OutDirMode = {m.OutDirMode_TheSame, m.OutDirMode_Desktop, m.OutDirMode_MyMusic,
+                        m.OutDirMode_MyDocuments, m.OutDirMode_Custom};
+    lists.OutputExists = {m.cbOutputExists_Rename, m.cbOutputExists_Overwrite,
+                          m.cbOutputExists_Skip};
+    lists.OutputFormat = OutputFormatItems(m.ExtractAudioStream);
+    lists.BitrateMode = BitrateModeItems();
+    lists.BitrateMode[bmPreset] = m.BitrateMode_Preset;
+    lists.Presets = PresetItems();
+    lists.AudioBitrate = AudioBitrateItems(m.Auto);
+    lists.AudioSampling = AudioSamplingItems(m.Auto);
+    lists.AudioChannels = AudioChannelsItems(m.Auto);
+    lists.AfterConversion = {m.cbAfterConversion_DoNothing, m.cbAfterConversion_CloseApplication,
+                             m.cbAfterConversion_CloseWindows};
+    lists.TagSettings = {m.Tag_Copy, m.Tag_Add, m.Tag_None};
+    lists.MP3TagsToWrite = MP3TagsToWriteItems();
+    lists.AACTagsToWrite = AACTagsToWriteItems();
+    lists.Genres = GenreItems();
+    lists.Genres.sort(Qt::CaseInsensitive);
+    return lists;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TAppStrings;
+
 // The values of every main-window control that the conversion logic reads: the encoder settings,
 // the output settings, the metadata panel, the after-conversion choice and the date option.
 // The windows bind their widgets to this record; the logic only ever reads the record, so it can
@@ -63,6 +65,8 @@ struct TEncoderControls
     int TimeEndM = 0;
     int TimeEndS = 0;
     int TimeEndMs = 0;
+
+    bool operator==(const TEncoderControls &) const = default;
 };
 
 // Output panel.
@@ -92,6 +96,8 @@ struct TMetadataControls
     // The chosen items of cbMP3TagsToWrite and cbAACTagsToWrite.
     TMP3TagsToWrite MP3TagsToWrite = mttwBoth;
     TAACTagsToWrite AACTagsToWrite = attwAPE;
+
+    bool operator==(const TMetadataControls &) const = default;
 };
 
 // Everything together, as the main window holds it.
@@ -121,6 +127,26 @@ QStringList TagSettingsItems();
 QStringList MP3TagsToWriteItems();
 QStringList AACTagsToWriteItems();
 QStringList GenreItems(); // in genre-number order ("Audiobook" first); the box sorts for display
+
+// Every list of the settings and metadata panels, with the texts of the string table (the
+// current language). The lists the language does not change are the ones above.
+struct TControlItemLists
+{
+    QStringList OutDirMode;
+    QStringList OutputExists;
+    QStringList OutputFormat;
+    QStringList BitrateMode;
+    QStringList Presets;
+    QStringList AudioBitrate;
+    QStringList AudioSampling;
+    QStringList AudioChannels;
+    QStringList AfterConversion;
+    QStringList TagSettings;
+    QStringList MP3TagsToWrite;
+    QStringList AACTagsToWrite;
+    QStringList Genres; // sorted for display
+};
+TControlItemLists ControlItemLists(const TAppStrings &strings);
 
 // Item 0 of the audio-track list: "Auto (first audio track)" in the current language.
 QString AudioTrackItem0(const QString &autoText = DefaultAutoText,

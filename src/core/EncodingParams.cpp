@@ -1,5 +1,6 @@
 #include "core/EncodingParams.h"
 
+#include "core/AppStrings.h"
 #include "core/Playback.h"
 
 #include <QFileInfo>
@@ -475,6 +476,18 @@ QStringList AudioTrackItems(const TVideoFileInfo &fi, const TAudioTrackTexts &te
         items << item;
     }
     return items;
+}
+
+TAudioTrackTexts AudioTrackTexts(const TAppStrings &strings)
+{
+    const TMainModuleStrings &m = strings.Main;
+    TAudioTrackTexts texts;
+    texts.Auto = m.Auto;
+    texts.FirstAudioTrack = m.FirstAudioTrack;
+    texts.AudioLanguageUndefined = m.AudioLanguageUndefined;
+    texts.AudioChannels = m.AudioChannels;
+    texts.AudioLanguage = m.AudioLanguage;
+    return texts;
 }
 
 void UpdateCbAudioTrackNo(TMainControls &c, bool focusedRowValid, const TVideoFileInfo &fi,

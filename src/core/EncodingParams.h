@@ -148,6 +148,8 @@ bool ApplyExtractFallback(TEncodingParams &ep, const TEncoderControls &c, const 
 // The runner's command for the one-pass conversion.
 TConsoleCommand OnePassCommand(const TEncodingParams &ep);
 
+class TAppStrings;
+
 // The audio-track list: item 0 and one item per described audio stream.
 struct TAudioTrackTexts
 {
@@ -158,6 +160,8 @@ struct TAudioTrackTexts
     QString AudioLanguage = QStringLiteral("Language:");
 };
 QStringList AudioTrackItems(const TVideoFileInfo &fi, const TAudioTrackTexts &texts = {});
+// The texts above from the string table (the current language).
+TAudioTrackTexts AudioTrackTexts(const TAppStrings &strings);
 
 // Refills the audio-track list of c from the analysis of the focused row's file, keeping the
 // chosen index when it is still in the list. Does nothing without a valid focused row.

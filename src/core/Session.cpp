@@ -43,7 +43,7 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
                                     m_params.IniName, options.Locale, m_params.LanguageIni);
     LoadListFiles(m_params);
 
-    PrepareControls(m_controls, m_strings.Main.Auto);
+    PrepareControls(m_controls, m_strings.Main.Auto, m_params.ArrListOutputDirectories);
     if (!CreateProfilesDir(m_params.ProfilesDir, m_params.ShippedDir + u'/' + ProfilesFolderName))
         qCWarning(lcSession) << "cannot create the profiles folder" << m_params.ProfilesDir;
     LoadLastSessionProfile(m_params.LastProfileFile, m_controls.Encoder, m_strings.Main.Auto);

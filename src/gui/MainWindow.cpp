@@ -14,6 +14,8 @@
 #include "gui/FileGrid.h"
 #include "gui/FormErrors.h"
 #include "gui/Notifier.h"
+#include "gui/MetadataPanel.h"
+#include "gui/SettingsPanels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -366,6 +368,7 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     UpdateInitialFolders(m_session.Params().LastDir);
     ApplyLanguage();
     ApplyWindowState();
+    m_panels->Start();
     InitControls();
     // Arguments that had no effect are told once the window is up, in one message.
     QStringList problems;
@@ -462,30 +465,43 @@ void TFormMain::CreateCentralWidgets()
 {
     m_grid = new TFileGrid(m_session.FileList(), *m_icons, this);
 
-    // The settings panels come later; the space they take is kept so the layout stays.
-    auto *panelContent = new QWidget;
-    auto *panelLayout = new QVBoxLayout(panelContent);
-    for (const char *name : {"fpOutput", "fpProfile", "fpAudio", "fpAdditional"}) {
-        auto *box = new QGroupBox(panelContent);
-        box->setObjectName(QLatin1String(name));
-        box->setEnabled(false);
-        box->setMinimumHeight(60);
-        panelLayout->addWidget(box);
+    // The file list with the metadata panel docked under it; the settings panel on the right.
+    m_panels = new TSettingsPanels(m_session, this);
+    m_settingsPanel = m_panels;
+    auto *listArea = new QWidget;
+    listArea->setObjectName(QStringLiteral("ListArea"));
+    auto *listLayout = new QVBoxLayout(listArea);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(2);
+    listLayout->addWidget(m_grid, 1);
+    listLayout->addWidget(m_panels->MetadataPanel());
+    connect(m_panels, &TSettingsPanels::ControlsChanged, this, &TFormMain::InitControls);
+    connect(m_panels, &TSettingsPanels::Warning, this, [this](const QString &text) {
+        m_hooks.Warning(this, m_session.Strings().Main.Warning, text);
+    });
+    connect(m_grid->View()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                const TFileList &list = m_session.FileList();
+                if (current.isValid() && list.IsValidRowIndex(current.row()))
+                    m_panels->UpdateCbAudioTrackNo(list.GetNgFullFileName(current.row()));
+            });
+    const std::pair<const char *, void (TSettingsPanels::*)()> profileActions[] = {
+        {"actLoadProfile", &TSettingsPanels::LoadProfileDialog},
+        {"actSaveProfile", &TSettingsPanels::SaveProfileDialog},
+        {"actSetDefaultEncoderSettings", &TSettingsPanels::SetDefaultEncoderSettings}};
+    for (const auto &[name, handler] : profileActions) {
+        QAction *action = Action(QLatin1String(name));
+        m_notYetAvailable.remove(action);
+        connect(action, &QAction::triggered, m_panels,
+                Guarded(this, [this, handler] { (m_panels->*handler)(); }));
     }
-    panelLayout->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("SettingsPanel"));
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(panelContent);
-    scroll->setMinimumWidth(80);
-    m_settingsPanel = scroll;
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter"));
     m_splitter->setHandleWidth(6);
     m_splitter->setOpaqueResize(true);
     m_splitter->setChildrenCollapsible(false);
-    m_splitter->addWidget(m_grid);
+    m_splitter->addWidget(listArea);
     m_splitter->addWidget(m_settingsPanel);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
@@ -787,14 +803,7 @@ void TFormMain::ApplyLanguage()
     m_grid->Header()->setAccessibleName(m.ColumnHeaders);
     m_grid->Footer()->setAccessibleName(m.ListFooter);
     m_settingsPanel->setAccessibleName(m.SettingsPanel);
-    const std::pair<const char *, QString> panels[] = {{"fpOutput", m.cpOutput},
-                                                       {"fpProfile", m.cpProfile},
-                                                       {"fpAudio", m.cpAudio},
-                                                       {"fpAdditional", m.cpAdditional}};
-    for (const auto &[name, caption] : panels) {
-        if (auto *box = m_settingsPanel->findChild<QGroupBox *>(QLatin1String(name)))
-            box->setTitle(caption);
-    }
+    m_panels->SetLang();
     m_grid->Footer()->Refresh();
     m_formErrors->SetLang();
 }
@@ -912,19 +921,15 @@ void TFormMain::InitControls()
     list.CalcFooter();
     if (m_locked)
         return;
-    const TMainModuleStrings &m = m_session.Strings().Main;
     TControlRuleInput in;
     in.Grid = list.GetGridInfo(m_grid->SelectedRows());
     in.FocusedRow = m_grid->FocusedRow();
     in.FocusedRowFolder = list.GetNgDirectory(in.FocusedRow);
     in.MainWindowVisible = isVisible();
-    TControlRuleTexts texts;
-    texts.actExploreDirectory = m.actExploreDirectory;
-    texts.actConvert = m.actConvert;
-    texts.actMinimizeToTray = m.actMinimizeToTray;
-    texts.actShowMainWindow = m.actShowMainWindow;
-    texts.cpTag = m.cpTag;
-    const TControlStates st = ::InitControls(m_session.Controls(), in, texts);
+    in.TagBufferFilled = m_panels->TagBufferFilled();
+    const TControlStates st =
+        ::InitControls(m_session.Controls(), in, ControlRuleTexts(m_session.Strings()));
+    m_panels->ApplyStates(st);
 
     const auto enable = [this](const char *name, bool on) {
         QAction *action = Action(QLatin1String(name));

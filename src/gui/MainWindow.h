@@ -20,6 +20,7 @@ class TConversionUi;
 class TNotifier;
 class TFileGrid;
 class TDesktopFileIconProvider;
+class TSettingsPanels;
 struct TAddRequest;
 class QAction;
 class QMenu;
@@ -65,6 +66,7 @@ public:
     void Start(const QStringList &arguments, const TSessionOptions &options);
 
     TFileGrid *Grid() const { return m_grid; }
+    TSettingsPanels *Panels() const { return m_panels; }
     QAction *Action(const QString &name) const; // by its name, e.g. "actCheckAll"
     QMenu *ListPopup() const { return m_listPopup; }
     QMenu *ColumnPopup() const { return m_columnPopup; }
@@ -162,6 +164,7 @@ private:
 
     TFileGrid *m_grid = nullptr;
     QWidget *m_settingsPanel = nullptr;
+    TSettingsPanels *m_panels = nullptr; // the settings panel and the metadata panel
     QSplitter *m_splitter = nullptr;
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_btnHomePage = nullptr;

@@ -1,10 +1,16 @@
 #include "GuiTestUtil.h"
 
 #include "core/FileList.h"
+#include "gui/MetadataPanel.h"
+#include "gui/SettingsPanels.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
+#include <QSpinBox>
 
 using namespace GuiTest;
 
@@ -19,7 +25,32 @@ QString ScreenshotDir()
     return dir;
 }
 
-void WriteScreenshot(QLocale::Language language, const QString &name)
+// How the panels are set for a picture.
+enum class TPanelsShown { Metadata, Additional };
+
+void ShowPanels(TRunningWindow &w, TPanelsShown shown)
+{
+    TSettingsPanels *panels = w.Window->Panels();
+    if (shown == TPanelsShown::Additional) {
+        panels->Action(QStringLiteral("actPanels_ShowAdditional"))->trigger();
+        w.Window->findChild<QComboBox *>(QStringLiteral("cbOutputFormat"))->setCurrentIndex(1);
+        w.Window->findChild<QCheckBox *>(QStringLiteral("chTimeStart"))->setChecked(true);
+        w.Window->findChild<QSpinBox *>(QStringLiteral("seTimeStartS"))->setValue(30);
+        return;
+    }
+    // The metadata panel open with custom metadata, so its fields can be read.
+    panels->MetadataPanel()->SetExpanded(true);
+    w.Window->findChild<QComboBox *>(QStringLiteral("cbTagSettings"))->setCurrentIndex(1);
+    w.Window->findChild<QLineEdit *>(QStringLiteral("edTagArtist"))
+        ->setText(QStringLiteral("Fixture Artist"));
+    w.Window->findChild<QLineEdit *>(QStringLiteral("edTagTitle"))
+        ->setText(QStringLiteral("<FILE_NAME>"));
+    w.Window->findChild<QComboBox *>(QStringLiteral("cbTagGenres"))
+        ->setEditText(QStringLiteral("Blues"));
+}
+
+void WriteScreenshot(QLocale::Language language, const QString &name,
+                     TPanelsShown shown = TPanelsShown::Metadata)
 {
     TWindowEnv env;
     const QStringList files = {Fixtures::FlvMp3(), Fixtures::FlvAac(), Fixtures::F4vChapters(),
@@ -31,6 +62,10 @@ void WriteScreenshot(QLocale::Language language, const QString &name)
     w.List().setData(w.List().index(last, colActive), Qt::Unchecked, Qt::CheckStateRole);
     w.View()->selectRow(1);
     w.View()->setFocus();
+    ShowPanels(w, shown);
+    // The audio-track list of the selected row is read by ffmpeg.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !w.Window->Panels()->IsReadingAudioTracks(); }, 60000));
     QTest::qWait(50);
     const QImage image = w.Window->grab().toImage();
     const QString path = ScreenshotDir() + QLatin1Char('/') + name;
@@ -45,6 +80,10 @@ TEST(Screenshots, MainWindowInEnglishAndGerman)
 {
     WriteScreenshot(QLocale::English, QStringLiteral("main-window.png"));
     WriteScreenshot(QLocale::German, QStringLiteral("main-window-de.png"));
+    WriteScreenshot(QLocale::English, QStringLiteral("main-window-additional.png"),
+                    TPanelsShown::Additional);
+    WriteScreenshot(QLocale::German, QStringLiteral("main-window-additional-de.png"),
+                    TPanelsShown::Additional);
 }
 
 // A dark palette: unchecked rows, the footer and the selection must stay readable.
@@ -63,6 +102,8 @@ TEST(Screenshots, MainWindowWithADarkPalette)
     dark.setColor(QPalette::HighlightedText, Qt::white);
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Base, QColor(40, 40, 42));
     QApplication::setPalette(dark);
     WriteScreenshot(QLocale::English, QStringLiteral("main-window-dark.png"));
     QApplication::setPalette(saved);
