@@ -108,7 +108,7 @@ void Print(FILE *f, const QString &text)
     std::fflush(f);
 }
 
-// Columns of the terminal behind the file (0 when it is none): the window size, else $COLUMNS.
+// Columns of the terminal behind the file: its window size, else $COLUMNS, else 80.
 int TerminalColumns(FILE *f)
 {
     winsize size{};
@@ -241,7 +241,7 @@ private:
             row.FileNo = file->FileNo;
             row.FileCount = file->FileCount;
             if (r.LengthSeconds > 0)
-                row.Percent = ProgressPercent(qint64(r.DoneSeconds), qint64(r.LengthSeconds));
+                row.Percent = std::clamp(int(r.DoneSeconds * 100 / r.LengthSeconds), 0, 100);
             row.DoneSeconds = r.DoneSeconds;
             rows.push_back(row);
         }
