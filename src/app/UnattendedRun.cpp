@@ -1,23 +1,30 @@
 #include "app/UnattendedRun.h"
 
+#include "app/TerminalProgress.h"
 #include "base/AppInfo.h"
 #include "base/ConRun.h"
 #include "core/Driver.h"
+#include "core/FileList.h"
+#include "core/FileListColumns.h"
 #include "core/Session.h"
+#include "core/TimeLeft.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSize>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -101,15 +108,32 @@ void Print(FILE *f, const QString &text)
     std::fflush(f);
 }
 
-// The run's window side on a terminal: a progress line (or one line per file when standard error
-// is no terminal), warnings as messages, and the abort by signal.
+// Columns of the terminal behind the file: its window size, else $COLUMNS, else 80.
+int TerminalColumns(FILE *f)
+{
+    winsize size{};
+    if (::ioctl(::fileno(f), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    bool ok = false;
+    const int columns = qEnvironmentVariableIntValue("COLUMNS", &ok);
+    return ok && columns > 0 ? columns : 80;
+}
+
+// The run's window side on a terminal: a progress line of the running files and the batch, drawn
+// in place (or, when standard error is no terminal, printed as a plain line when a file starts
+// and at every tenth of the batch), one line per finished file, warnings as messages, and the
+// abort by signal.
 class TTerminalUi : public TConversionUi
 {
 public:
-    TTerminalUi(FILE *err, bool live, int silent) : m_err(err), m_live(live), m_quiet(silent >= 2)
+    TTerminalUi(FILE *err, bool live, int silent, const TTerminalTexts &texts)
+        : m_err(err), m_live(live), m_quiet(silent >= 2), m_texts(texts)
     {
         m_lastDraw.start();
     }
+
+    // The checked rows and their lengths from the file list, before the run starts.
+    void StartBatch(const std::vector<TBatchRowPlan> &plan) { m_batch.Start(plan); }
 
     // A signal asked for the abort (the first one says so).
     void AbortRequested(bool running)
@@ -122,38 +146,62 @@ public:
 
     void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
     {
-        Q_UNUSED(row);
-        m_fileNo = fileNo;
-        m_fileCount = fileCount;
-        m_input = input;
-        m_percent = 0;
-        m_speed.clear();
-        Draw(true);
+        m_running[row] = TRunningFile{fileNo, fileCount, input, QString()};
+        m_lastStarted = row;
+        m_batch.RowStarted(row);
+        if (m_live)
+            Draw(true);
+        else
+            PrintPlain();
     }
 
     void ProgressChanged(const TProgressDisplay &display) override
     {
-        m_percent = display.BarPosition;
-        if (!display.SpeedText.isEmpty())
-            m_speed = display.SpeedText;
-        Draw(false);
+        const int row = display.Row >= 0 ? display.Row : m_lastStarted;
+        if (!m_running.contains(row))
+            return;
+        m_batch.RowProgress(row, display.DoneSeconds, display.DurationSeconds);
+        if (m_live)
+            Draw(false);
+        else if (BatchStep() > m_plainStep)
+            PrintPlain();
     }
 
-    void ProgressOutputFile(const QString &path) override { m_output = path; }
+    // The output belongs to the row that started last: a row is named right after it starts.
+    void ProgressOutputFile(const QString &path) override
+    {
+        if (m_running.contains(m_lastStarted))
+            m_running[m_lastStarted].Output = path;
+    }
 
     void RowFinished(int row, const QString &status, int exitCode) override
     {
-        Q_UNUSED(row);
-        Q_UNUSED(exitCode);
+        const TRunningFile file = m_running.value(row);
+        m_running.remove(row);
+        const std::optional<TBatchProgress::TRunningRow> reached = m_batch.RunningRow(row);
+        // ffmpeg reports the position it reached at its end, so a converted row has one; a row
+        // that was skipped or failed counts as done but is kept out of the measured speed.
+        m_batch.RowFinished(row, exitCode == 0 && reached && reached->DoneSeconds > 0);
         if (m_quiet)
             return;
         ClearLive();
         const QString outcome = status.isEmpty() ? QStringLiteral("OK") : status;
-        Print(m_err,
-              QStringLiteral("[%1/%2] %3 -> %4: %5\n")
-                  .arg(m_fileNo)
-                  .arg(m_fileCount)
-                  .arg(m_input, m_output.isEmpty() ? QStringLiteral("-") : m_output, outcome));
+        Print(m_err, QStringLiteral("[%1/%2] %3 -> %4: %5\n")
+                         .arg(file.FileNo)
+                         .arg(file.FileCount)
+                         .arg(file.Input, file.Output.isEmpty() ? QStringLiteral("-") : file.Output,
+                              outcome));
+        if (m_live && !m_running.isEmpty())
+            Draw(true);
+        else if (!m_live && BatchStep() > m_plainStep && !m_running.isEmpty())
+            PrintPlain();
+    }
+
+    void RunFinished(const QString &appTitle, const QString &progressCaption) override
+    {
+        Q_UNUSED(appTitle);
+        Q_UNUSED(progressCaption);
+        ClearLive();
     }
 
     // Message boxes of the window: a warning ends the run, so it is shown even with -SILENT=2.
@@ -172,6 +220,52 @@ public:
     }
 
 private:
+    struct TRunningFile
+    {
+        int FileNo = 0;
+        int FileCount = 0;
+        QString Input;
+        QString Output;
+    };
+
+    // The progress line at the given width (0: as long as it gets).
+    QString ProgressLine(int width) const
+    {
+        std::vector<TTerminalRow> rows;
+        for (const TBatchProgress::TRunningRow &r : m_batch.Running()) {
+            const auto file = m_running.constFind(r.Row);
+            if (file == m_running.constEnd())
+                continue;
+            TTerminalRow row;
+            row.Name = QFileInfo(file->Input).fileName();
+            row.FileNo = file->FileNo;
+            row.FileCount = file->FileCount;
+            if (r.LengthSeconds > 0)
+                row.Percent = std::clamp(int(r.DoneSeconds * 100 / r.LengthSeconds), 0, 100);
+            row.DoneSeconds = r.DoneSeconds;
+            rows.push_back(row);
+        }
+        TTerminalBatch batch;
+        batch.Percent = m_batch.Percent();
+        batch.SecondsLeft = m_batch.SecondsLeft();
+        return FormatTerminalProgress(rows, batch, width, m_texts);
+    }
+
+    // The tenth of the batch reached (-1 while its length is unknown).
+    int BatchStep() const
+    {
+        const std::optional<int> percent = m_batch.Percent();
+        return percent ? *percent / 10 : -1;
+    }
+
+    void PrintPlain()
+    {
+        if (m_quiet)
+            return;
+        m_plainStep = std::max(m_plainStep, BatchStep());
+        Print(m_err, ProgressLine(0) + u'\n');
+    }
+
     void Draw(bool force)
     {
         if (m_quiet || !m_live)
@@ -179,11 +273,9 @@ private:
         if (!force && m_lastDraw.elapsed() < 100)
             return;
         m_lastDraw.restart();
-        QString text = QStringLiteral("[%1/%2] %3 %").arg(m_fileNo).arg(m_fileCount).arg(m_percent);
-        if (!m_speed.isEmpty())
-            text += QStringLiteral("  speed ") + m_speed;
-        text += QStringLiteral("  ") + QFileInfo(m_input).fileName();
-        Print(m_err, QStringLiteral("\r\033[K") + text);
+        // One column spare: a line that fills the last column wraps on some terminals.
+        const int width = std::max(1, TerminalColumns(m_err) - 1);
+        Print(m_err, QStringLiteral("\r\033[K") + ProgressLine(width));
         m_lineShown = true;
     }
 
@@ -198,16 +290,25 @@ private:
     FILE *m_err;
     bool m_live;
     bool m_quiet;
+    TTerminalTexts m_texts;
     bool m_abortShown = false;
     bool m_lineShown = false;
     QElapsedTimer m_lastDraw;
-    int m_fileNo = 0;
-    int m_fileCount = 0;
-    int m_percent = 0;
-    QString m_speed;
-    QString m_input;
-    QString m_output;
+    TBatchProgress m_batch;
+    QHash<int, TRunningFile> m_running;
+    int m_lastStarted = -1;
+    int m_plainStep = -1;
 };
+
+// The checked rows of the list with their lengths (0 when unknown), in list order.
+std::vector<TBatchRowPlan> BatchPlan(const TFileList &list)
+{
+    std::vector<TBatchRowPlan> plan;
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.CellBool(row, colActive))
+            plan.push_back({row, list.CellFloat(row, colDuration) / 1000.0});
+    return plan;
+}
 
 // Prints the arguments that had no effect (unless -SILENT=2) and counts the names that could not
 // be read: each of them is a file the user asked for that failed.
@@ -266,7 +367,10 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     const int silent = params.RunParams.Silent;
     const bool live =
         options.TerminalMode < 0 ? ::isatty(::fileno(err)) == 1 : options.TerminalMode == 1;
-    TTerminalUi ui(err, live, silent);
+    TTerminalTexts terminalTexts;
+    terminalTexts.All = strings.Progress.TerminalAll;
+    terminalTexts.TimeLeft = strings.Progress.TerminalTimeLeft;
+    TTerminalUi ui(err, live, silent, terminalTexts);
     driver.SetUi(&ui);
 
     // One token for the whole run, so a signal that comes before the job exists still counts.
@@ -281,6 +385,7 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     QEventLoop loop;
     QObject::connect(&driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
                      Qt::QueuedConnection);
+    ui.StartBatch(BatchPlan(session.FileList()));
     if (!driver.actConvertExecute())
         return ueNotStarted;
     loop.exec();

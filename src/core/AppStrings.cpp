@@ -503,6 +503,9 @@ void TAppStrings::SetEN()
     Progress.lblSize = T("Size:");
     Progress.lblBitrate = T("Bitrate:");
     Progress.lblSpeed = T("Speed:");
+    // The progress line of a run on a terminal: "All: 38 %, 2:14 left"
+    Progress.TerminalAll = T("All:");
+    Progress.TerminalTimeLeft = T("%s left");
 
     // About window
     About.Caption = T("About");

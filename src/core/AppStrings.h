@@ -337,7 +337,9 @@
     X(lblTime)                                                                                     \
     X(lblSize)                                                                                     \
     X(lblBitrate)                                                                                  \
-    X(lblSpeed)
+    X(lblSpeed)                                                                                    \
+    X(TerminalAll)                                                                                 \
+    X(TerminalTimeLeft)
 
 #define QUELVO_TOOLSINFO_STRINGS(X) X(Caption) X(actClose)
 

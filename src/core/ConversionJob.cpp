@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
 #include <fcntl.h>
 #include <future>
@@ -415,8 +416,15 @@ bool TConversionPass::ComposeCommand(TRow &row, TConversionResult &result)
     ComposeParams(m_ep, row);
 
     m_state.ProgressDurationSec = m_ep.DurationMs / 1000;
-    if (m_ep.StartOffsetMs > 0 && m_ep.EndOffsetMs < 0)
+    double durationSeconds = m_ep.DurationMs / 1000.0;
+    if (m_ep.StartOffsetMs > 0 && m_ep.EndOffsetMs < 0) {
         m_state.ProgressDurationSec = qint64(m_fileInfo->Seconds) - m_ep.StartOffsetMs / 1000;
+        durationSeconds = m_fileInfo->Seconds - m_ep.StartOffsetMs / 1000.0;
+    }
+    TProgressDisplay &display = m_tracker.EditDisplay();
+    display.Row = row.Source->Row;
+    display.DoneSeconds = 0;
+    display.DurationSeconds = std::max(0.0, durationSeconds);
 
     m_script.AddFileComment(m_state.RunFileNo);
     if (EncodingParamsError(m_ep) || m_ep.ParamsAdditional == QLatin1String("ERROR")) {

@@ -1,6 +1,7 @@
 // The unattended command line end to end: the real quelvo program converts media made by ffmpeg
 // during the test, and ffprobe checks what came out. Every run gets its own settings folder
 // (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
+#include "app/TerminalProgress.h"
 #include "core/AppParams.h"
 #include "core/EncoderControls.h"
 #include "core/Profiles.h"
@@ -16,15 +17,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,9 +151,12 @@ protected:
     // Runs quelvo -AUTOCONVERT -AUTOCLOSE with the arguments. while, when given, runs once the
     // program has started and gets its process.
     TRun Quelvo(const QStringList &args, const QStringList &env = {},
-                const std::function<void(QProcess &)> &whileRunning = {}, bool unattended = true)
+                const std::function<void(QProcess &)> &whileRunning = {}, bool unattended = true,
+                const std::function<void(QProcess &)> &beforeStart = {})
     {
         QProcess p;
+        if (beforeStart)
+            beforeStart(p);
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
         // Without a display the program never opens its window, whatever the machine offers.
@@ -173,7 +181,8 @@ protected:
             return run;
         if (whileRunning)
             whileRunning(p);
-        if (!p.waitForFinished(180000)) {
+        // whileRunning may have waited for the end itself.
+        if (p.state() != QProcess::NotRunning && !p.waitForFinished(180000)) {
             p.kill();
             p.waitForFinished();
             ADD_FAILURE() << "quelvo did not end";
@@ -618,6 +627,134 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
             EXPECT_LT(p.Duration, 10.0);
         }
     }
+}
+
+// ------------------------------------------------------------------------------- progress
+
+// The lines that show progress ("... |  All: 38 %, 0:02 left", or "All: ..." between rows).
+QStringList ProgressLines(const QString &err)
+{
+    QStringList lines;
+    for (const QString &line : err.split(u'\n'))
+        if (line.contains(QLatin1String("  |  All: ")) || line.startsWith(QLatin1String("All: ")))
+            lines << line;
+    return lines;
+}
+
+int BatchPercentOf(const QString &line)
+{
+    const qsizetype at = line.indexOf(QLatin1String("All: "));
+    return at < 0 ? -1 : line.mid(at + 5).section(u' ', 0, 0).toInt();
+}
+
+TEST_F(UnattendedRunTest, ProgressOnAPipeIsOneLinePerFileStartAndTenthOfTheBatch)
+{
+    const QString clip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(clip.isEmpty());
+    const QStringList names = {QStringLiteral("one.flv"), QStringLiteral("two.flv"),
+                               QStringLiteral("three.flv")};
+    QStringList args = {OutDirArg()};
+    for (const QString &name : names)
+        args << Input(clip, name);
+    const TRun run = Quelvo(args);
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    // Standard error is a pipe here: plain lines, nothing drawn in place.
+    EXPECT_FALSE(run.Err.contains(u'\r'));
+    EXPECT_FALSE(run.Err.contains(u'\x1b'));
+
+    const QStringList lines = run.Err.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList progress = ProgressLines(run.Err);
+    // Each file: its progress line when it starts, then its outcome.
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QString tag = QStringLiteral("[%1/3] ").arg(i + 1);
+        const qsizetype started = lines.indexOf(QRegularExpression(
+            QRegularExpression::escape(tag + names[i]) + QStringLiteral(" \\d+ %  \\|  All: .*")));
+        const qsizetype ended = lines.indexOf(QRegularExpression(
+            QRegularExpression::escape(tag) + QStringLiteral(".*/") +
+            QRegularExpression::escape(names[i]) + QStringLiteral(" -> .*: OK")));
+        ASSERT_GE(started, 0) << run.Err.toStdString();
+        ASSERT_GE(ended, 0) << run.Err.toStdString();
+        EXPECT_LT(started, ended);
+    }
+    // The batch is the three lengths from the file list: the third file starts at two thirds.
+    const QString third = progress.filter(QStringLiteral("[3/3] three.flv")).value(0);
+    EXPECT_GE(BatchPercentOf(third), 60) << third.toStdString();
+    EXPECT_LE(BatchPercentOf(third), 70) << third.toStdString();
+    // Once a file was converted the speed is known: the time left is shown.
+    EXPECT_TRUE(third.contains(QLatin1String(" left"))) << third.toStdString();
+    // Rate-limited: a line per file start and at most one per tenth, the percentages in order.
+    EXPECT_LE(progress.size(), names.size() + 11) << run.Err.toStdString();
+    int last = 0;
+    for (const QString &line : progress) {
+        EXPECT_GE(BatchPercentOf(line), last) << line.toStdString();
+        last = BatchPercentOf(line);
+    }
+}
+
+TEST_F(UnattendedRunTest, ProgressOnATerminalIsOneLineDrawnInPlace)
+{
+    const QString clip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(clip.isEmpty());
+    const QString name =
+        QStringLiteral("a long name of a video that needs shortening to fit the terminal.flv");
+    const QString in = Input(clip, name);
+
+    // A pseudo terminal 50 columns wide as standard error.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 50;
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &size), 0);
+    const QString slavePath = QString::fromLocal8Bit(::ptsname(master));
+    // Held open here too, so the terminal keeps what the program wrote after it ended.
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray screen;
+    auto drain = [&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+            screen.append(buffer, n);
+    };
+    const TRun run = Quelvo(
+        {OutDirArg(), in}, {},
+        [&](QProcess &p) {
+            while (!p.waitForFinished(20))
+                drain();
+            drain();
+        },
+        true, [&](QProcess &p) { p.setStandardErrorFile(slavePath, QIODevice::Append); });
+    drain();
+    ::close(slave);
+    ::close(master);
+    ASSERT_EQ(run.Exit, 0) << screen.toStdString();
+
+    const QString text = QString::fromUtf8(screen);
+    const QString redraw = QStringLiteral("\r\x1b[K");
+    ASSERT_TRUE(text.contains(redraw)) << screen.toStdString();
+    // A piece between two redraws without a line end is the progress line as drawn: it fits into
+    // the 49 columns left of the last one.
+    int drawn = 0;
+    bool shortened = false;
+    for (const QString &piece : text.split(redraw)) {
+        if (piece.isEmpty() || piece.contains(u'\n') || piece.contains(u'\r'))
+            continue;
+        ++drawn;
+        EXPECT_LE(TerminalWidth(piece), 49) << piece.toStdString();
+        EXPECT_TRUE(piece.startsWith(QLatin1String("[1/1] a long"))) << piece.toStdString();
+        shortened = shortened || piece.contains(QStringLiteral("\u2026"));
+    }
+    EXPECT_GE(drawn, 1);
+    EXPECT_TRUE(shortened);
+    // The outcome stays on the screen; the progress line is gone at the end.
+    EXPECT_TRUE(text.contains(QLatin1String(" -> ")));
+    EXPECT_TRUE(text.endsWith(QLatin1String("OK\r\n")) || text.endsWith(redraw))
+        << screen.right(200).toStdString();
 }
 
 // ------------------------------------------------------------------------------- entry

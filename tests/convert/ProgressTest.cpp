@@ -209,6 +209,7 @@ TEST_F(ProgressTrackerTest, ShowsPercentageStatusTitlesAndValues)
     EXPECT_EQ(d.SizeText, QStringLiteral("512.00 KB"));
     EXPECT_EQ(d.BitrateText, QStringLiteral("128.0 kbits/s"));
     EXPECT_EQ(d.SpeedText, QStringLiteral("2x"));
+    EXPECT_DOUBLE_EQ(d.DoneSeconds, 90.5); // the position unrounded, for the time left
     EXPECT_EQ(changes, 1);
 
     // The same entry delivered again changes nothing and reports nothing.

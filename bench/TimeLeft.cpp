@@ -1,0 +1,131 @@
+// How honest the time left is on a real batch: a conversion job converts six Flash videos of
+// 20 s to MP3 (arguments: file count, seconds per file) while the batch progress is fed from its
+// signals as the terminal run feeds it. Afterwards the estimate shown when 20, 50 and 80 % of the
+// batch were done is set against the time the batch really still took.
+#include "core/TimeLeft.h"
+#include "core/ConversionJob.h"
+#include "support/Fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct TSample
+{
+    qint64 Ms = 0;
+    double Done = 0;
+    double Total = 0;
+    std::optional<double> Estimate;
+    std::optional<double> Speed;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const int fileCount = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 6;
+    const int seconds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 20;
+    QTemporaryDir tmp;
+    const QString fixture = Fixtures::FlvMp3Long(seconds);
+    if (!tmp.isValid() || fixture.isEmpty())
+        return 2;
+
+    TAppParams params;
+    InitAppParams(params, QCoreApplication::applicationDirPath());
+    TConversionSnapshot snapshot;
+    snapshot.Tools = ResolveToolPaths(params);
+    snapshot.MP3TagsToWrite = params.MP3TagsToWrite;
+    snapshot.AACTagsToWrite = params.AACTagsToWrite;
+    PrepareControls(snapshot.Controls);
+    snapshot.Controls.Output.OutDirMode = odmCustom;
+    snapshot.Controls.Output.OutDir = tmp.filePath(QStringLiteral("out"));
+    QDir().mkpath(tmp.filePath(QStringLiteral("in")));
+    std::vector<TBatchRowPlan> plan;
+    for (int i = 0; i < fileCount; ++i) {
+        TJobRow row;
+        row.Row = i;
+        row.ValidRow = true;
+        row.Path = Fixtures::CopyTo(fixture, tmp.filePath(QStringLiteral("in")),
+                                    QStringLiteral("video %1.flv").arg(i + 1, 2, 10, QChar(u'0')));
+        snapshot.Rows.push_back(row);
+        plan.push_back({i, double(seconds)}); // what the file list shows for the fixture
+    }
+    snapshot.ListRowCount = fileCount;
+
+    QElapsedTimer clock;
+    clock.start();
+    TBatchProgress batch([&clock] { return clock.elapsed(); });
+    std::vector<TSample> samples;
+    auto sample = [&] {
+        samples.push_back({clock.elapsed(), batch.DoneSeconds(), batch.TotalSeconds(),
+                           batch.SecondsLeft(), batch.Estimator().Speed()});
+    };
+
+    TConversionJob job(snapshot);
+    QObject::connect(&job, &TConversionJob::RowStarted, &app,
+                     [&](int row, int, int, const QString &) {
+                         batch.RowStarted(row);
+                         sample();
+                     });
+    QObject::connect(
+        &job, &TConversionJob::ProgressChanged, &app, [&](const TProgressDisplay &display) {
+            if (!batch.RunningRow(display.Row))
+                return;
+            batch.RowProgress(display.Row, display.DoneSeconds, display.DurationSeconds);
+            sample();
+        });
+    QObject::connect(&job, &TConversionJob::RowFinished, &app, [&](const TRowResult &row) {
+        batch.RowFinished(row.Row, !row.Skipped && !row.Failed && !row.Aborted);
+        sample();
+    });
+    TConversionResult result;
+    QObject::connect(&job, &TConversionJob::Finished, &app, [&](const TConversionResult &r) {
+        result = r;
+        QCoreApplication::quit();
+    });
+
+    batch.Start(plan);
+    job.Start();
+    QCoreApplication::exec();
+    const qint64 endMs = clock.elapsed();
+    if (!result.Succeeded()) {
+        std::fprintf(stderr, "the job did not convert every file\n");
+        return 2;
+    }
+
+    std::printf("%d files of %d s to MP3 in %lld ms (%.1f media seconds per second), %zu reports\n",
+                fileCount, seconds, endMs, fileCount * seconds * 1000.0 / double(endMs),
+                samples.size());
+    std::printf("%-6s %9s %13s %13s %8s %10s\n", "batch", "at (ms)", "estimate (s)",
+                "real left (s)", "error", "speed (x)");
+    for (const int percent : {20, 50, 80}) {
+        const TSample *at = nullptr;
+        for (const TSample &s : samples)
+            if (s.Total > 0 && s.Done * 100 >= percent * s.Total) {
+                at = &s;
+                break;
+            }
+        if (!at) {
+            std::printf("%4d %%  never reported\n", percent);
+            continue;
+        }
+        const double realLeft = (endMs - at->Ms) / 1000.0;
+        if (!at->Estimate) {
+            std::printf("%4d %% %9lld %13s %13.2f\n", percent, at->Ms, "none", realLeft);
+            continue;
+        }
+        const double error = realLeft > 0 ? (*at->Estimate - realLeft) * 100 / realLeft : 0;
+        std::printf("%4d %% %9lld %13.2f %13.2f %+7.0f%% %10.1f\n", percent, at->Ms, *at->Estimate,
+                    realLeft, error, at->Speed.value_or(0));
+    }
+    return 0;
+}
