@@ -13,8 +13,8 @@
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
 #include "gui/FormErrors.h"
-#include "gui/Notifier.h"
 #include "gui/MetadataPanel.h"
+#include "gui/Notifier.h"
 #include "gui/SettingsPanels.h"
 
 #include <QAction>
