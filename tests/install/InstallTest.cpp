@@ -1,8 +1,10 @@
 // `cmake --install` into a temporary prefix that the program's user cannot write, then the
-// installed program runs from there unattended: it must read its shipped files from
-// share/quelvo, keep what it writes in the XDG folders of a fresh home and leave the prefix alone.
+// installed program runs from there, unattended and with its window on the offscreen platform: it
+// must read its shipped files from share/quelvo, keep what it writes in the XDG folders of a fresh
+// home and leave the prefix alone.
 // As root the program runs as "nobody" (setpriv); otherwise the prefix is made read-only.
 #include "support/Fixtures.h"
+#include "support/Processes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -214,6 +217,20 @@ protected:
                           Environment(env), m_home);
     }
 
+    // Starts the program without waiting for it, standard error into errFile.
+    void Start(QProcess &p, const QString &program, const QStringList &args, const QStringList &env,
+               const QString &errFile)
+    {
+        p.setProcessEnvironment(Environment(env));
+        p.setWorkingDirectory(m_home);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(errFile);
+        if (m_launcher.isEmpty())
+            p.start(program, args);
+        else
+            p.start(m_launcher, m_launcherArgs + QStringList{program} + args);
+    }
+
     TRun Quelvo(const QStringList &args, const QStringList &env = {})
     {
         return Launch(Prefix() + QStringLiteral("/bin/quelvo"), args, env);
@@ -324,6 +341,64 @@ TEST_F(InstalledProgram, ReadsItsLanguagesFromTheSharedFolder)
                             {QStringLiteral("LANG=de_DE.UTF-8")});
     EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Fehler"))) << run.Err.toStdString();
+}
+
+QString FileText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The window of the installed program, closed from outside by a signal as a session's end or
+// "kill" would: it runs its close sequence, so the window's keys, the list files and the
+// last-session profile are written into the user's folders and the prefix stays as installed.
+TEST_F(InstalledProgram, WindowClosesOnSignalsAndKeepsItsSettingsInTheUsersFolders)
+{
+    const std::pair<int, const char *> signals[] = {
+        {SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}};
+    for (const auto &[signal, name] : signals) {
+        SCOPED_TRACE(name);
+        QString skipReason;
+        if (!PrepareUser(QStringLiteral("home-window-") + QLatin1String(name), skipReason))
+            GTEST_SKIP() << skipReason.toStdString();
+        const QString input = Input(Fixtures::FlvMp3(), QStringLiteral("talk.flv"));
+        const QStringList before = Snapshot(Prefix());
+        const QString errFile = s_root->path() + QStringLiteral("/window-%1.err").arg(name);
+
+        // The session's diagnostics tell when the start-up (with the file added) is over; the
+        // signal handlers are in place before it begins.
+        QProcess p;
+        Start(p, Prefix() + QStringLiteral("/bin/quelvo"), {input},
+              {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("DISPLAY="),
+               QStringLiteral("WAYLAND_DISPLAY="),
+               QStringLiteral("QT_LOGGING_RULES=quelvo.session.debug=true")},
+              errFile);
+        ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
+        const bool started = Processes::WaitFor(
+            [&] { return FileText(errFile).contains(QStringLiteral("quelvo.session: started")); },
+            120000);
+        if (!started)
+            p.kill();
+        ASSERT_TRUE(started) << FileText(errFile).toStdString();
+
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended)
+            p.kill();
+        ASSERT_TRUE(ended) << FileText(errFile).toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << FileText(errFile).toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << FileText(errFile).toStdString();
+
+        const QString config = m_home + QStringLiteral("/.config/quelvo/");
+        const QString settings = FileText(config + QStringLiteral("Quelvo.ini"));
+        EXPECT_TRUE(settings.contains(QStringLiteral("[MAIN]"))) << settings.toStdString();
+        for (const char *key : {"Maximized=", "Width=", "Height=", "RightPanelCollapsed="})
+            EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
+        EXPECT_TRUE(QFileInfo(config + QStringLiteral("profiles/__Last.ini")).isFile());
+        EXPECT_TRUE(
+            QFileInfo(m_home + QStringLiteral("/.local/share/quelvo/directories.ini")).isFile());
+        EXPECT_EQ(Snapshot(Prefix()), before);
+    }
 }
 
 } // namespace
