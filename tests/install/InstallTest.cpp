@@ -5,6 +5,7 @@
 // As root the program runs as "nobody" (setpriv); otherwise the prefix is made read-only.
 #include "support/Fixtures.h"
 #include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,36 +27,10 @@
 
 namespace {
 
-struct TRun
-{
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = TProgramRun;
 
-// Runs program with args, waiting generously; the exit is -1 when it did not start or crashed.
-TRun RunProgram(const QString &program, const QStringList &args,
-                const QProcessEnvironment &env = {}, const QString &workDir = {})
-{
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(program, args);
-    TRun run;
-    if (!p.waitForStarted(10000))
-        return run;
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.Out = QString::fromUtf8(p.readAllStandardOutput());
-    run.Err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
+// The installation and the installed program's runs may take long on a loaded machine.
+constexpr int RunTimeoutMs = 300000;
 
 // Every file and folder below root with its size and modification time, to see that nothing
 // changed.
@@ -130,7 +105,7 @@ protected:
         s_install = RunProgram(QStringLiteral(QUELVO_TEST_CMAKE),
                                {QStringLiteral("--install"), QStringLiteral(QUELVO_TEST_BUILD_DIR),
                                 QStringLiteral("--prefix"), s_prefix},
-                               env);
+                               env, {}, {}, RunTimeoutMs);
     }
 
     static void TearDownTestSuite()
@@ -212,23 +187,21 @@ protected:
     TRun Launch(const QString &program, const QStringList &args, const QStringList &env = {})
     {
         if (m_launcher.isEmpty())
-            return RunProgram(program, args, Environment(env), m_home);
+            return RunProgram(program, args, Environment(env), m_home, {}, RunTimeoutMs);
         return RunProgram(m_launcher, m_launcherArgs + QStringList{program} + args,
-                          Environment(env), m_home);
+                          Environment(env), m_home, {}, RunTimeoutMs);
     }
 
     // Starts the program without waiting for it, standard error into errFile.
-    void Start(QProcess &p, const QString &program, const QStringList &args, const QStringList &env,
+    bool Start(QProcess &p, const QString &program, const QStringList &args, const QStringList &env,
                const QString &errFile)
     {
-        p.setProcessEnvironment(Environment(env));
-        p.setWorkingDirectory(m_home);
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(errFile);
         if (m_launcher.isEmpty())
-            p.start(program, args);
-        else
-            p.start(m_launcher, m_launcherArgs + QStringList{program} + args);
+            return StartProgram(p, program, args, Environment(env), m_home);
+        return StartProgram(p, m_launcher, m_launcherArgs + QStringList{program} + args,
+                            Environment(env), m_home);
     }
 
     TRun Quelvo(const QStringList &args, const QStringList &env = {})
@@ -286,7 +259,8 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
     const QString validator =
         QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!validator.isEmpty()) {
-        const TRun check = RunProgram(validator, {desktop.fileName()});
+        const TRun check =
+            RunProgram(validator, {desktop.fileName()}, QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(check.Exit, 0) << check.Out.toStdString() << check.Err.toStdString();
         EXPECT_TRUE(check.Out.trimmed().isEmpty()) << check.Out.toStdString();
     }
@@ -368,12 +342,11 @@ TEST_F(InstalledProgram, WindowClosesOnSignalsAndKeepsItsSettingsInTheUsersFolde
         // The session's diagnostics tell when the start-up (with the file added) is over; the
         // signal handlers are in place before it begins.
         QProcess p;
-        Start(p, Prefix() + QStringLiteral("/bin/quelvo"), {input},
-              {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("DISPLAY="),
-               QStringLiteral("WAYLAND_DISPLAY="),
-               QStringLiteral("QT_LOGGING_RULES=quelvo.session.debug=true")},
-              errFile);
-        ASSERT_TRUE(p.waitForStarted(10000)) << p.errorString().toStdString();
+        ASSERT_TRUE(Start(p, Prefix() + QStringLiteral("/bin/quelvo"), {input},
+                          {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("DISPLAY="),
+                           QStringLiteral("WAYLAND_DISPLAY="),
+                           QStringLiteral("QT_LOGGING_RULES=quelvo.session.debug=true")},
+                          errFile));
         const bool started = Processes::WaitFor(
             [&] { return FileText(errFile).contains(QStringLiteral("quelvo.session: started")); },
             120000);
