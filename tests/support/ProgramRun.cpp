@@ -45,8 +45,7 @@ TProgramRun FinishProgram(QProcess &p, int timeoutMs)
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
-        ADD_FAILURE() << p.program().toStdString() << " did not end within " << timeoutMs
-                      << " ms";
+        ADD_FAILURE() << p.program().toStdString() << " did not end within " << timeoutMs << " ms";
         return run;
     }
     run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
