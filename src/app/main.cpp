@@ -1,3 +1,4 @@
+#include "app/CloseOnSignal.h"
 #include "app/StartMode.h"
 #include "app/ToolsReport.h"
 #include "app/UnattendedRun.h"
@@ -33,6 +34,8 @@ int RunWindow(int argc, char *argv[])
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         options.Screen = screen->size();
     TFormMain window(session);
+    // Before the start-up: a signal during it closes the window once the event loop runs.
+    const TCloseOnSignal closeOnSignal(&window);
     window.Start(QCoreApplication::arguments().mid(1), options);
     window.show();
     return app.exec();

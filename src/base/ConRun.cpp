@@ -541,6 +541,18 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     return exitCode;
 }
 
+TConsoleRun RunConsoleResult(const TConsoleCommand &command, QStringList &Lines,
+                             const TConsoleLineHook &hook, const QString &WorkDir)
+{
+    TConsoleRun run;
+    try {
+        run.ExitCode = RunConsole(command, Lines, hook, WorkDir);
+    } catch (const std::exception &e) {
+        run.StartError = QString::fromUtf8(e.what());
+    }
+    return run;
+}
+
 bool SendToConsole(const QByteArray &text)
 {
     TRunningChild *const running = TConsoleChildren::Instance().Current();

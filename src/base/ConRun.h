@@ -96,6 +96,18 @@ private:
 int RunConsole(const TConsoleCommand &command, QStringList &Lines,
                const TConsoleLineHook &hook = {}, const QString &WorkDir = {});
 
+// How a run went, for callers outside this folder: no exception leaves the runner through it.
+struct TConsoleRun
+{
+    QString StartError; // why the program could not be started; empty when it ran
+    int ExitCode = -1;  // its exit code; 128 + signal number after a death by signal
+    bool Started() const { return StartError.isEmpty(); }
+};
+
+// RunConsole with a program that cannot be started as a result rather than an exception.
+TConsoleRun RunConsoleResult(const TConsoleCommand &command, QStringList &Lines,
+                             const TConsoleLineHook &hook = {}, const QString &WorkDir = {});
+
 // Writes the bytes to the running child's standard input; false when no child runs or the write
 // fails.
 bool SendToConsole(const QByteArray &text);

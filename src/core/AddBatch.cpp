@@ -16,8 +16,18 @@ int TAddBatch::WorkerCount() const
     return std::clamp(count, 1, std::max(Count(), 1));
 }
 
+void TAddBatch::StartWorkers(const std::shared_ptr<TAddBatch> &batch, QThreadPool &pool)
+{
+    batch->m_setUp.store(true, std::memory_order_release);
+    const int workers = batch->WorkerCount();
+    for (int w = 0; w < workers; ++w)
+        pool.start([batch] { batch->Work(); });
+}
+
 void TAddBatch::Work()
 {
+    [[maybe_unused]] const bool setUp = m_setUp.load(std::memory_order_acquire);
+    Q_ASSERT(setUp);
     for (;;) {
         const int i = m_next.fetch_add(1);
         if (i >= m_paths.size() || Stopped())

@@ -3,9 +3,11 @@
 #include "core/FileListAdd.h"
 
 #include <QStringList>
+#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -31,6 +33,8 @@ public:
     // The analysis threads for this batch: the settings' number, or one picked by the processor
     // count, never more than there are files.
     int WorkerCount() const;
+    // Starts WorkerCount() workers (each running Work) on the pool, once the batch is set up.
+    static void StartWorkers(const std::shared_ptr<TAddBatch> &batch, QThreadPool &pool);
     void Work();
 
     // The next result in order; waits for it. Empty once the batch was stopped.
@@ -57,6 +61,11 @@ private:
     const TFileListTexts m_texts;
     const std::function<bool()> m_aborted;
     std::function<void()> m_onHeadReady;
+    // Released once the set-up is done, acquired by every worker before it reads anything: the
+    // pool hands work to its threads through Qt's own locks, which the thread sanitizer cannot
+    // see (Qt is not built with it), so without this pair the workers' reads of the set-up look
+    // unordered to it.
+    std::atomic<bool> m_setUp{false};
     std::atomic<int> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_workerCv;   // workers wait here for the window to move

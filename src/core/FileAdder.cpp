@@ -318,9 +318,7 @@ void TFileAdder::OnRequestExpanded(quint64 jobId, const QStringList &paths,
     batch->SetOnHeadReady([this] { PostDrain(); });
     m_job->Batch = batch;
     Q_EMIT AddingProgress(0, batch->Count());
-    const int workers = batch->WorkerCount();
-    for (int w = 0; w < workers; ++w)
-        m_pool.start([batch] { batch->Work(); });
+    TAddBatch::StartWorkers(batch, m_pool);
 }
 
 // From the workers: at most one drain waits in the event queue at any time.

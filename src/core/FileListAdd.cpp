@@ -387,10 +387,8 @@ int TFileList::AddFilesToList(const QStringList &fileNames, bool checked)
     if (threaded) {
         batch = std::make_shared<TAddBatch>(paths, checked, *m_settings, m_texts,
                                             [this] { return AbortAdding(); });
-        const int workers = batch->WorkerCount();
-        pool.setMaxThreadCount(workers);
-        for (int w = 0; w < workers; ++w)
-            pool.start([batch] { batch->Work(); });
+        pool.setMaxThreadCount(batch->WorkerCount());
+        TAddBatch::StartWorkers(batch, pool);
     }
     for (int i = 0; i < paths.size(); ++i) {
         if (m_abortAdding.load())

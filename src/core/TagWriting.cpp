@@ -1,6 +1,7 @@
 #include "core/TagWriting.h"
 
 #include "base/ConRun.h"
+#include "base/Log.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QJsonObject>
 
 #include <array>
-#include <stdexcept>
 
 namespace {
 
@@ -275,12 +275,11 @@ bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTag
          QStringLiteral("json"), QStringLiteral("-show_format"),
          QStringLiteral("file:") + QFileInfo(fileName).absoluteFilePath()}};
     QStringList lines;
-    try {
-        if (RunConsole(command, lines) != 0)
-            return false;
-    } catch (const std::exception &) {
+    const TConsoleRun run = RunConsoleResult(command, lines);
+    if (!run.Started())
+        qCWarning(lcTags) << "no container tags of" << fileName << "-" << run.StartError;
+    if (run.ExitCode != 0)
         return false;
-    }
     const QString json = lines.join(QLatin1Char('\n'));
     if (!QJsonDocument::fromJson(json.toUtf8()).isObject())
         return false;

@@ -459,6 +459,9 @@ void TFormMain::CreateActions()
           "actLoadProfile", "actSaveProfile", "actSetDefaultEncoderSettings", "actPlay",
           "actShowCmdLine", "actToolsInfo", "actCheckUpdate", "actAbout"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
+    // InitControls sets only the actions its rules cover; these start disabled.
+    for (QAction *action : std::as_const(m_notYetAvailable))
+        action->setEnabled(false);
 }
 
 void TFormMain::CreateCentralWidgets()

@@ -2,10 +2,10 @@
 
 #include "base/ConRun.h"
 #include "base/IniFile.h"
+#include "base/Log.h"
 #include "media/MediaText.h"
 
 #include <QFileInfo>
-#include <exception>
 
 using namespace MediaText;
 
@@ -61,9 +61,9 @@ QString RunFFprobe(const QString &ffprobePath, QStringList options, const QStrin
     // The absolute path starts with "/", so ffprobe never reads the name as a protocol.
     options << QFileInfo(fileName).absoluteFilePath();
     QStringList lines;
-    try {
-        RunConsole({ffprobePath, options}, lines);
-    } catch (const std::exception &) {
+    const TConsoleRun run = RunConsoleResult({ffprobePath, options}, lines);
+    if (!run.Started()) {
+        qCWarning(lcMedia) << "no analysis of" << fileName << "-" << run.StartError;
         return {};
     }
     return lines.join(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #include "media/FFmpegInfo.h"
 
 #include "base/ConRun.h"
+#include "base/Log.h"
 #include "base/Utils.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/MediaText.h"
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 using namespace MediaText;
 
@@ -305,10 +305,11 @@ void GetFileInfoFFmpeg(const QString &fileName, const QString &ffmpegPath, TVide
     // The absolute path starts with "/", so ffmpeg never reads a name such as "pipe:0" or
     // "http:..." as a protocol.
     QStringList lines;
-    try {
-        RunConsole({ffmpegPath, {QStringLiteral("-i"), input.absoluteFilePath()}}, lines);
-    } catch (const std::exception &) {
-        return; // ffmpeg could not be started: name and size only
+    const TConsoleRun run =
+        RunConsoleResult({ffmpegPath, {QStringLiteral("-i"), input.absoluteFilePath()}}, lines);
+    if (!run.Started()) {
+        qCWarning(lcMedia) << "no analysis of" << fileName << "-" << run.StartError;
+        return; // name and size only
     }
 
     ParseFFmpegOutput(lines, work);

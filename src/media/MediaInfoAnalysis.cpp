@@ -1,5 +1,6 @@
 #include "media/MediaInfoAnalysis.h"
 
+#include "base/Log.h"
 #include "base/Utils.h"
 #include "media/MediaText.h"
 
@@ -245,7 +246,7 @@ void LoadOnce(const QString &libraryPath)
 {
     auto library = std::make_unique<QLibrary>(libraryPath);
     if (!library->load())
-        throw std::runtime_error("MediaInfo library not loadable");
+        throw std::runtime_error(library->errorString().toStdString());
     MediaInfoApi api;
     api.New = reinterpret_cast<MiNew>(library->resolve("MediaInfo_New"));
     api.Delete = reinterpret_cast<MiDelete>(library->resolve("MediaInfo_Delete"));
@@ -381,8 +382,10 @@ bool LoadMediaInfoLibrary(const QString &libraryPath)
 {
     try {
         std::call_once(gLoadOnce, LoadOnce, libraryPath);
-    } catch (const std::exception &) {
-        return false; // the flag stays unset: a later call may load another path
+    } catch (const std::exception &e) {
+        // The flag stays unset: a later call may load another path.
+        qCWarning(lcMedia) << "cannot use the MediaInfo library" << libraryPath << "-" << e.what();
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 
 #include "AppTestUtil.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -466,33 +467,10 @@ TEST_F(ToolTree, ToolsReportText)
 
 namespace {
 
-struct RunResult
+// quelvo without a display, in English; extra: "NAME=value" environment entries.
+TProgramRun runQuelvo(const QStringList &args, const QStringList &extra = {})
 {
-    int exitCode = -1;
-    QString out, err;
-};
-
-RunResult runQuelvo(const QStringList &args,
-                    QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
-{
-    // The texts checked here are the English ones, whatever the machine's locale.
-    env.insert("LC_ALL", "C");
-    env.insert("LANG", "C");
-    env.remove("LANGUAGE");
-    QProcess p;
-    // Without a display the program never opens its window, whatever the test machine offers.
-    QProcessEnvironment headless = env;
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        headless.remove(QLatin1String(name));
-    p.setProcessEnvironment(headless);
-    p.start(QString::fromUtf8(QUELVO_TEST_BINARY), args);
-    RunResult r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProgram(QuelvoProgram(), args, QuelvoEnvironment({}, extra), {}, {}, 60000);
 }
 
 } // namespace
@@ -511,9 +489,9 @@ TEST(QuelvoProgram, ToolsReportAsARealProcess)
         const QString path = QStandardPaths::findExecutable(name);
         return path.isEmpty() ? QStringLiteral("not found") : path;
     };
-    const RunResult found = runQuelvo({"--tools"});
-    const QStringList lines = found.out.split('\n');
-    ASSERT_EQ(lines.size(), 6) << found.out.toStdString();
+    const TProgramRun found = runQuelvo({"--tools"});
+    const QStringList lines = found.Out.split('\n');
+    ASSERT_EQ(lines.size(), 6) << found.Out.toStdString();
     EXPECT_EQ(lines[0], QString("Quelvo " QUELVO_VERSION "  [%1-bit]").arg(sizeof(void *) * 8));
     EXPECT_EQ(lines[1], "ffmpeg:            " + onPath("ffmpeg"));
     EXPECT_EQ(lines[2], "ffprobe:           " + onPath("ffprobe"));
@@ -524,35 +502,33 @@ TEST(QuelvoProgram, ToolsReportAsARealProcess)
                 (mediaInfo.endsWith("/libmediainfo.so.0") && QFileInfo(mediaInfo).isFile()))
         << mediaInfo.toStdString();
     EXPECT_EQ(lines[5], "");
-    EXPECT_EQ(found.exitCode, 0) << "ffmpeg must be installed for the tests";
-    EXPECT_TRUE(found.out.contains("ffmpeg:            /"));
+    EXPECT_EQ(found.Exit, 0) << "ffmpeg must be installed for the tests";
+    EXPECT_TRUE(found.Out.contains("ffmpeg:            /"));
 
     // With nothing on PATH (and no tools beside the program) ffmpeg is not found.
     if (!QFileInfo::exists(expected.ToolsDir + "/FFmpeg/ffmpeg") &&
         FindToolByVerFile(expected.ProgramDir, "ffmpeg", BuildBits(), "N-90709-ga56580b117")
             .isEmpty()) {
         QTemporaryDir empty;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PATH", empty.path());
-        const RunResult missing = runQuelvo({"--tools"}, env);
-        EXPECT_EQ(missing.exitCode, 1);
-        EXPECT_TRUE(missing.out.contains("ffmpeg:            not found\n"))
-            << missing.out.toStdString();
+        const TProgramRun missing = runQuelvo({"--tools"}, {"PATH=" + empty.path()});
+        EXPECT_EQ(missing.Exit, 1);
+        EXPECT_TRUE(missing.Out.contains("ffmpeg:            not found\n"))
+            << missing.Out.toStdString();
     }
 }
 
 TEST(QuelvoProgram, VersionAndOtherArguments)
 {
-    const RunResult version = runQuelvo({"--version"});
-    EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out,
+    const TProgramRun version = runQuelvo({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out,
               QString("Quelvo " QUELVO_VERSION "  [%1-bit]\n").arg(sizeof(void *) * 8));
 
     for (const QStringList &args : {QStringList{}, QStringList{"some.flv"},
                                     QStringList{"--tools", "--version"}, QStringList{"-SILENT"}}) {
-        const RunResult other = runQuelvo(args);
-        EXPECT_EQ(other.exitCode, 2) << args.join(' ').toStdString();
-        EXPECT_TRUE(other.out.isEmpty());
-        EXPECT_TRUE(other.err.contains("no display"));
+        const TProgramRun other = runQuelvo(args);
+        EXPECT_EQ(other.Exit, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(other.Out.isEmpty());
+        EXPECT_TRUE(other.Err.contains("no display"));
     }
 }

@@ -2,6 +2,7 @@
 // its ffmpeg with it (the children carry a parent-death signal).
 #include "support/Fixtures.h"
 #include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,15 +33,12 @@ TEST(ChildCleanup, KillingQuelvoMidConversionLeavesNoFFmpeg)
     ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("settings"))));
 
     QProcess quelvo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), tmp.filePath(QStringLiteral("settings")));
-    quelvo.setProcessEnvironment(env);
-    quelvo.setWorkingDirectory(tmp.path());
-    quelvo.start(QStringLiteral(QUELVO_TEST_BINARY),
-                 {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
-                  QStringLiteral("-SILENT=2"), QStringLiteral("-FFMPEG=") + slow,
-                  QStringLiteral("-OUTDIR=") + tmp.filePath(QStringLiteral("out")), input});
-    ASSERT_TRUE(quelvo.waitForStarted(10000));
+    ASSERT_TRUE(
+        StartProgram(quelvo, QuelvoProgram(),
+                     {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                      QStringLiteral("-SILENT=2"), QStringLiteral("-FFMPEG=") + slow,
+                      QStringLiteral("-OUTDIR=") + tmp.filePath(QStringLiteral("out")), input},
+                     QuelvoEnvironment(tmp.filePath(QStringLiteral("settings"))), tmp.path()));
     const qint64 pid = quelvo.processId();
 
     // The conversion's ffmpeg (the analysis' ffmpeg ends within moments; this one runs 20 s). Its

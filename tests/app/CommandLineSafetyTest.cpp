@@ -3,6 +3,7 @@
 // switches. The real quelvo program runs in a temporary working folder with its own settings
 // folder and the English texts (LC_ALL=C.UTF-8, no language chosen before).
 #include "support/Fixtures.h"
+#include "support/ProgramRun.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -19,15 +20,10 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-struct TRun
-{
-    int Exit = -1;
-    QString Err; // standard output and standard error together
-};
+// Err holds standard output and standard error together.
+using TRun = TProgramRun;
 
 QByteArray FileHash(const QString &file)
 {
@@ -86,7 +82,7 @@ protected:
     // temporary folder, so that arguments reach it exactly as a shell would pass them.
     TRun Quelvo(const std::vector<QByteArray> &args)
     {
-        std::vector<QByteArray> argBytes{QByteArray(QUELVO_TEST_BINARY), "-AUTOCONVERT",
+        std::vector<QByteArray> argBytes{QFile::encodeName(QuelvoProgram()), "-AUTOCONVERT",
                                          "-AUTOCLOSE"};
         argBytes.insert(argBytes.end(), args.begin(), args.end());
         std::vector<char *> argv;
@@ -95,17 +91,8 @@ protected:
         argv.push_back(nullptr);
 
         std::vector<QByteArray> envBytes;
-        for (char **e = environ; *e; ++e) {
-            const QByteArray kv(*e);
-            // Without a display the run stays in the terminal, whatever the machine offers.
-            if (!kv.startsWith("LANG=") && !kv.startsWith("LC_") && !kv.startsWith("LANGUAGE=") &&
-                !kv.startsWith("QUELVO_SETTINGS_DIR=") && !kv.startsWith("DISPLAY=") &&
-                !kv.startsWith("WAYLAND_DISPLAY="))
-                envBytes.push_back(kv);
-        }
-        envBytes.push_back("LANG=C.UTF-8");
-        envBytes.push_back("LC_ALL=C.UTF-8");
-        envBytes.push_back("QUELVO_SETTINGS_DIR=" + QFile::encodeName(m_settings));
+        for (const QString &kv : QuelvoEnvironment(m_settings).toStringList())
+            envBytes.push_back(QFile::encodeName(kv));
         std::vector<char *> envp;
         for (QByteArray &e : envBytes)
             envp.push_back(e.data());

@@ -2,17 +2,17 @@
 // two runs into one folder, a full disk, a killed ffmpeg, inputs that an output would replace and
 // the error log's cause lines. Only a whole output ever takes a final name; no input is touched.
 #include "support/Fixtures.h"
+#include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +22,7 @@
 
 namespace {
 
-struct TRun
-{
-    int Exit = -1;
-    QString Err;
-};
+using TRun = TProgramRun;
 
 bool WriteText(const QString &file, const QByteArray &text, bool executable = false)
 {
@@ -91,41 +87,15 @@ QString SlowFFmpeg(const QString &folder)
     return file;
 }
 
-// The child of parent whose command line contains marker; 0 when there is none.
-pid_t ChildWith(pid_t parent, const QByteArray &marker)
+// The child of parent with an argument that contains marker; 0 when there is none.
+pid_t ChildWith(pid_t parent, const QString &marker)
 {
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &name : pids) {
-        bool ok = false;
-        const pid_t pid = pid_t(name.toInt(&ok));
-        if (!ok)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (comm) state ppid ...": the command name may hold blanks and parentheses.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 2 || fields.at(1).toInt() != parent)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(marker))
-            return pid;
+    for (const qint64 pid : Processes::LiveChildren(parent)) {
+        for (const QString &argument : Processes::Arguments(pid))
+            if (argument.contains(marker))
+                return pid_t(pid);
     }
     return 0;
-}
-
-// Polls until the condition holds or the time is up.
-bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 class OutputSafetyTest : public ::testing::Test
@@ -163,32 +133,13 @@ protected:
     // Starts quelvo -AUTOCONVERT -AUTOCLOSE unattended, in English, without a display.
     void Start(QProcess &p, const QStringList &args)
     {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
-        e.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        e.remove(QStringLiteral("DISPLAY"));
-        e.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(m_tmp.path());
-        p.start(QStringLiteral(QUELVO_TEST_BINARY),
-                QStringList{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE")} + args);
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(StartProgram(
+            p, QuelvoProgram(),
+            QStringList{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE")} + args,
+            QuelvoEnvironment(m_settings), m_tmp.path()));
     }
 
-    static TRun Finish(QProcess &p)
-    {
-        TRun run;
-        if (!p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "quelvo did not end";
-            return run;
-        }
-        run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        run.Err = QString::fromUtf8(p.readAllStandardError());
-        return run;
-    }
+    static TRun Finish(QProcess &p) { return FinishProgram(p); }
 
     TRun Quelvo(const QStringList &args)
     {
@@ -291,9 +242,9 @@ TEST_F(OutputSafetyTest, AKilledFFmpegLeavesNothingThatASkipRunTakesForDone)
     pid_t child = 0;
     // The conversion (not the analysis) is the child that writes the temporary output; once it
     // has written something, it is killed half-way.
-    ASSERT_TRUE(
-        WaitFor([&] { return (child = ChildWith(quelvo, QByteArray(".quelvo-"))) != 0; }, 60000));
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(Processes::WaitFor(
+        [&] { return (child = ChildWith(quelvo, QStringLiteral(".quelvo-"))) != 0; }, 60000));
+    ASSERT_TRUE(Processes::WaitFor(
         [&] {
             for (const QString &name : Files(m_out))
                 if (QFileInfo(m_out + u'/' + name).size() > 0)

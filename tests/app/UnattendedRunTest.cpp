@@ -7,6 +7,7 @@
 #include "core/Profiles.h"
 #include "support/Fixtures.h"
 #include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -33,12 +34,7 @@
 
 namespace {
 
-struct TRun
-{
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = TProgramRun;
 
 struct TProbe
 {
@@ -154,44 +150,19 @@ protected:
                 const std::function<void(QProcess &)> &whileRunning = {}, bool unattended = true,
                 const std::function<void(QProcess &)> &beforeStart = {})
     {
-        QProcess p;
-        if (beforeStart)
-            beforeStart(p);
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), m_settings);
-        // Without a display the program never opens its window, whatever the machine offers.
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            e.remove(QLatin1String(name));
-        // A fresh settings folder takes the language from the locale: the texts checked here are
-        // the English ones, whatever the machine's locale.
-        e.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        e.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-        e.remove(QStringLiteral("LANGUAGE"));
-        for (const QString &kv : env)
-            e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
-        p.setProcessEnvironment(e);
-        p.setWorkingDirectory(m_tmp.path());
         QStringList all;
         if (unattended)
             all << QStringLiteral("-AUTOCONVERT") << QStringLiteral("-AUTOCLOSE");
         all << args;
-        p.start(QStringLiteral(QUELVO_TEST_BINARY), all);
-        TRun run;
-        if (!p.waitForStarted(10000))
-            return run;
+        QProcess p;
+        if (beforeStart)
+            beforeStart(p);
+        if (!StartProgram(p, QuelvoProgram(), all, QuelvoEnvironment(m_settings, env),
+                          m_tmp.path()))
+            return {};
         if (whileRunning)
             whileRunning(p);
-        // whileRunning may have waited for the end itself.
-        if (p.state() != QProcess::NotRunning && !p.waitForFinished(180000)) {
-            p.kill();
-            p.waitForFinished();
-            ADD_FAILURE() << "quelvo did not end";
-            return run;
-        }
-        run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        run.Out = QString::fromUtf8(p.readAllStandardOutput());
-        run.Err = QString::fromUtf8(p.readAllStandardError());
-        return run;
+        return FinishProgram(p);
     }
 
     QString OutDirArg() const { return QStringLiteral("-OUTDIR=") + m_out; }
@@ -533,66 +504,21 @@ QString SlowFFmpeg(const QString &folder, bool ignoreQuit)
     return file;
 }
 
-// True when a child of the process runs ffmpeg (the wrapper scripts exec it).
-bool HasFfmpegChild(qint64 parent)
-{
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (name) state ppid ...": the name may hold blanks and brackets.
-        const QByteArray text = stat.readAll();
-        const qsizetype open = text.indexOf('(');
-        const qsizetype close = text.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
-        if (rest.size() > 1 && rest.at(1).toLongLong() == parent &&
-            text.mid(open + 1, close - open - 1) == "ffmpeg")
-            return true;
-    }
-    return false;
-}
-
-// True when an ffmpeg child of parent has a file in folder open: the conversion has begun writing
-// its output (under a temporary name until it is done).
+// True when an ffmpeg child of parent (the wrapper scripts exec it) has a file in folder open: the
+// conversion has begun writing its output (under a temporary name until it is done).
 bool FfmpegWritesInto(qint64 parent, const QString &folder)
 {
     const QString dir = QFileInfo(folder).canonicalFilePath();
-    if (dir.isEmpty() || !HasFfmpegChild(parent))
+    if (dir.isEmpty())
         return false;
-    const QStringList pids =
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &pid : pids) {
-        const QString fds = QStringLiteral("/proc/") + pid + QStringLiteral("/fd");
-        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() < 2 || rest.at(1).toLongLong() != parent)
-            continue;
+    for (const qint64 pid : Processes::LiveChildren(parent, QStringLiteral("ffmpeg"))) {
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
         for (const QString &fd :
              QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
             if (QFile::symLinkTarget(fds + u'/' + fd).startsWith(dir + u'/'))
                 return true;
     }
     return false;
-}
-
-// Polls until the condition holds or the bound has passed; false on timeout.
-bool WaitFor(const std::function<bool()> &condition, int boundMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > boundMs)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
 }
 
 TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
@@ -611,7 +537,8 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
             Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a, b}, {}, [&](QProcess &p) {
                 // The first file takes 20 s at the slowed speed: interrupt it once ffmpeg runs
                 // and has opened its output (under a temporary name until it is done).
-                EXPECT_TRUE(WaitFor([&] { return FfmpegWritesInto(p.processId(), m_out); }, 60000))
+                EXPECT_TRUE(Processes::WaitFor(
+                    [&] { return FfmpegWritesInto(p.processId(), m_out); }, 60000))
                     << "ffmpeg did not open an output in " << m_out.toStdString();
                 ::kill(pid_t(p.processId()), SIGINT);
                 took.start();

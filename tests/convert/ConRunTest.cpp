@@ -224,6 +224,35 @@ TEST(ConsoleRunner, ProgramThatCannotStartThrows)
     EXPECT_FALSE(ConsoleChildRunning());
 }
 
+// The form for other layers: a program that cannot start is a result that says why.
+TEST(ConsoleRunner, ResultNamesWhyAProgramCouldNotStart)
+{
+    const struct
+    {
+        TConsoleCommand Command;
+        QString WorkDir;
+        const char *Cause;
+    } cases[] = {
+        {{QStringLiteral("/nonexistent/quelvo-no-such-tool"), {}}, {}, "quelvo-no-such-tool"},
+        {{QStringLiteral(QUELVO_TEST_SOURCE_DIR "/CMakeLists.txt"), {}}, {}, "CMakeLists.txt"},
+        {Emit({}), QStringLiteral("/nonexistent/quelvo-no-folder"), "quelvo-no-folder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Cause);
+        QStringList lines;
+        const TConsoleRun run = RunConsoleResult(c.Command, lines, {}, c.WorkDir);
+        EXPECT_FALSE(run.Started());
+        EXPECT_TRUE(run.StartError.contains(QLatin1String(c.Cause)))
+            << run.StartError.toStdString();
+        EXPECT_TRUE(lines.isEmpty());
+    }
+    QStringList lines;
+    const TConsoleRun ran = RunConsoleResult(Emit({QStringLiteral("exit:3")}), lines);
+    EXPECT_TRUE(ran.Started()) << ran.StartError.toStdString();
+    EXPECT_EQ(ran.ExitCode, 3);
+    EXPECT_FALSE(ConsoleChildRunning());
+}
+
 // Arguments reach the child unchanged and one by one: nothing is split or read by a shell.
 TEST(ConsoleRunner, ArgumentsArriveUnchanged)
 {

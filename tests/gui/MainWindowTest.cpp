@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QSystemTrayIcon>
+#include <QToolBar>
 
 using namespace GuiTest;
 
@@ -376,6 +377,12 @@ TEST(MainWindow, ActionsShortcutsAndMenus)
     for (const char *name : {"actAddFiles", "actAddFolder", "actLoadFileList", "actExit",
                              "actGoToHomePage", "actHelp"})
         EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
+    // The options window comes later: its action and its tool-bar button look disabled.
+    EXPECT_FALSE(w.Action("actShowOptions")->isEnabled());
+    const QWidget *options =
+        w.Window->findChild<QToolBar *>()->widgetForAction(w.Action("actShowOptions"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->isEnabled());
 
     const QList<QAction *> menus = w.Window->menuBar()->actions();
     ASSERT_EQ(menus.size(), 4);

@@ -1,8 +1,11 @@
 // `cmake --install` into a temporary prefix that the program's user cannot write, then the
-// installed program runs from there unattended: it must read its shipped files from
-// share/quelvo, keep what it writes in the XDG folders of a fresh home and leave the prefix alone.
+// installed program runs from there, unattended and with its window on the offscreen platform: it
+// must read its shipped files from share/quelvo, keep what it writes in the XDG folders of a fresh
+// home and leave the prefix alone.
 // As root the program runs as "nobody" (setpriv); otherwise the prefix is made read-only.
 #include "support/Fixtures.h"
+#include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -23,36 +27,10 @@
 
 namespace {
 
-struct TRun
-{
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using TRun = TProgramRun;
 
-// Runs program with args, waiting generously; the exit is -1 when it did not start or crashed.
-TRun RunProgram(const QString &program, const QStringList &args,
-                const QProcessEnvironment &env = {}, const QString &workDir = {})
-{
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(program, args);
-    TRun run;
-    if (!p.waitForStarted(10000))
-        return run;
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return run;
-    }
-    run.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.Out = QString::fromUtf8(p.readAllStandardOutput());
-    run.Err = QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
+// The installation and the installed program's runs may take long on a loaded machine.
+constexpr int RunTimeoutMs = 300000;
 
 // Every file and folder below root with its size and modification time, to see that nothing
 // changed.
@@ -127,7 +105,7 @@ protected:
         s_install = RunProgram(QStringLiteral(QUELVO_TEST_CMAKE),
                                {QStringLiteral("--install"), QStringLiteral(QUELVO_TEST_BUILD_DIR),
                                 QStringLiteral("--prefix"), s_prefix},
-                               env);
+                               env, {}, {}, RunTimeoutMs);
     }
 
     static void TearDownTestSuite()
@@ -209,9 +187,21 @@ protected:
     TRun Launch(const QString &program, const QStringList &args, const QStringList &env = {})
     {
         if (m_launcher.isEmpty())
-            return RunProgram(program, args, Environment(env), m_home);
+            return RunProgram(program, args, Environment(env), m_home, {}, RunTimeoutMs);
         return RunProgram(m_launcher, m_launcherArgs + QStringList{program} + args,
-                          Environment(env), m_home);
+                          Environment(env), m_home, {}, RunTimeoutMs);
+    }
+
+    // Starts the program without waiting for it, standard error into errFile.
+    bool Start(QProcess &p, const QString &program, const QStringList &args, const QStringList &env,
+               const QString &errFile)
+    {
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(errFile);
+        if (m_launcher.isEmpty())
+            return StartProgram(p, program, args, Environment(env), m_home);
+        return StartProgram(p, m_launcher, m_launcherArgs + QStringList{program} + args,
+                            Environment(env), m_home);
     }
 
     TRun Quelvo(const QStringList &args, const QStringList &env = {})
@@ -269,7 +259,8 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
     const QString validator =
         QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!validator.isEmpty()) {
-        const TRun check = RunProgram(validator, {desktop.fileName()});
+        const TRun check =
+            RunProgram(validator, {desktop.fileName()}, QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(check.Exit, 0) << check.Out.toStdString() << check.Err.toStdString();
         EXPECT_TRUE(check.Out.trimmed().isEmpty()) << check.Out.toStdString();
     }
@@ -324,6 +315,63 @@ TEST_F(InstalledProgram, ReadsItsLanguagesFromTheSharedFolder)
                             {QStringLiteral("LANG=de_DE.UTF-8")});
     EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Fehler"))) << run.Err.toStdString();
+}
+
+QString FileText(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The window of the installed program, closed from outside by a signal as a session's end or
+// "kill" would: it runs its close sequence, so the window's keys, the list files and the
+// last-session profile are written into the user's folders and the prefix stays as installed.
+TEST_F(InstalledProgram, WindowClosesOnSignalsAndKeepsItsSettingsInTheUsersFolders)
+{
+    const std::pair<int, const char *> signals[] = {
+        {SIGTERM, "TERM"}, {SIGINT, "INT"}, {SIGHUP, "HUP"}};
+    for (const auto &[signal, name] : signals) {
+        SCOPED_TRACE(name);
+        QString skipReason;
+        if (!PrepareUser(QStringLiteral("home-window-") + QLatin1String(name), skipReason))
+            GTEST_SKIP() << skipReason.toStdString();
+        const QString input = Input(Fixtures::FlvMp3(), QStringLiteral("talk.flv"));
+        const QStringList before = Snapshot(Prefix());
+        const QString errFile = s_root->path() + QStringLiteral("/window-%1.err").arg(name);
+
+        // The session's diagnostics tell when the start-up (with the file added) is over; the
+        // signal handlers are in place before it begins.
+        QProcess p;
+        ASSERT_TRUE(Start(p, Prefix() + QStringLiteral("/bin/quelvo"), {input},
+                          {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("DISPLAY="),
+                           QStringLiteral("WAYLAND_DISPLAY="),
+                           QStringLiteral("QT_LOGGING_RULES=quelvo.session.debug=true")},
+                          errFile));
+        const bool started = Processes::WaitFor(
+            [&] { return FileText(errFile).contains(QStringLiteral("quelvo.session: started")); },
+            120000);
+        if (!started)
+            p.kill();
+        ASSERT_TRUE(started) << FileText(errFile).toStdString();
+
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended)
+            p.kill();
+        ASSERT_TRUE(ended) << FileText(errFile).toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << FileText(errFile).toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << FileText(errFile).toStdString();
+
+        const QString config = m_home + QStringLiteral("/.config/quelvo/");
+        const QString settings = FileText(config + QStringLiteral("Quelvo.ini"));
+        EXPECT_TRUE(settings.contains(QStringLiteral("[MAIN]"))) << settings.toStdString();
+        for (const char *key : {"Maximized=", "Width=", "Height=", "RightPanelCollapsed="})
+            EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
+        EXPECT_TRUE(QFileInfo(config + QStringLiteral("profiles/__Last.ini")).isFile());
+        EXPECT_TRUE(
+            QFileInfo(m_home + QStringLiteral("/.local/share/quelvo/directories.ini")).isFile());
+        EXPECT_EQ(Snapshot(Prefix()), before);
+    }
 }
 
 } // namespace
