@@ -6,6 +6,7 @@
 #include "core/ListFiles.h"
 #include "core/Profiles.h"
 #include "core/SettingsFile.h"
+#include "media/ProbeClient.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,10 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
 {
     const QString programDir = options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir;
     InitAppParams(m_params, programDir);
+    const QString probeHelper =
+        options.ProbeHelper.isEmpty() ? DefaultProbeHelperProgram() : options.ProbeHelper;
+    if (!probeHelper.isEmpty())
+        m_params.ProbeHelper = std::make_shared<TProbeClient>(TProbeClient::TOptions{probeHelper});
     UseAppFolders(m_params, ChooseAppFolders(programDir));
     UseSettingsDir(options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
                                                  : options.SettingsDir);
