@@ -68,15 +68,14 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
             commandLineFiles.Items += request.Items;
         };
     ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto, hooks);
-    // So can the command line (-FFMPEG=, -TOOLSDIR=).
+    // So can the command line (-FFMPEG=, -TOOLSDIR=); files named on it and every later add are
+    // analysed with the tools the whole command line names.
     ResolveTools();
-    if (!commandLineFiles.Items.isEmpty()) {
-        // Analysed with the tools the whole command line names.
-        TFileListAddSettings settings = FileListAddSettingsFromAppParams(m_params);
-        settings.WorkerThreads = m_list.AddSettings().WorkerThreads;
-        m_list.SetAddSettings(settings);
+    TFileListAddSettings settings = FileListAddSettingsFromAppParams(m_params);
+    settings.WorkerThreads = m_list.AddSettings().WorkerThreads;
+    m_list.SetAddSettings(settings);
+    if (!commandLineFiles.Items.isEmpty())
         m_adder.Start(commandLineFiles);
-    }
     qCDebug(lcSession) << "started; ffmpeg" << m_tools.FFmpeg << "settings" << m_params.IniName;
 }
 
