@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <cmath>
 
 using namespace MediaText;
 
@@ -16,7 +17,8 @@ template <typename T> void ReadInt(const QJsonObject &json, const char *key, T &
     if (!value.isDouble())
         return;
     const double d = value.toDouble();
-    if (d != std::nearbyint(d))
+    // Beyond ±2^62 (and NaN) a double is no value any field holds; qint64(d) would be undefined.
+    if (!(std::fabs(d) < 4.6e18) || d != std::nearbyint(d))
         return;
     StoreIfFits(qint64(d), field);
 }

@@ -355,7 +355,9 @@ TEST(ProbeHelper, AKilledHelperIsRestartedForTheNextFile)
     const std::vector<qint64> pids = client->RunningHelperPids();
     ASSERT_EQ(pids.size(), 1u);
     ASSERT_EQ(::kill(pid_t(pids.front()), SIGKILL), 0);
-    while (ProcessAlive(pids.front()))
+    // Wait until the client has seen the death: one it has not seen yet would be taken for the
+    // next file's crash (that file would then go to ffmpeg, with the same record).
+    while (!client->RunningHelperPids().empty())
         std::this_thread::yield();
 
     const TProbeResult next = client->Analyse(Fixtures::TwoAudioTracks());
