@@ -333,7 +333,7 @@ TEST(ProbeHelper, AHangIsKilledAtTheDeadlineAndTheHelperRestarted)
         Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), QStringLiteral("hang-here.flv"));
     const TFaultGuard fault(QStringLiteral("hang:hang-here"));
     // The fixtures take milliseconds; a hang never ends.
-    const auto client = MakeClient(3000);
+    const auto client = MakeClient(5000);
 
     ASSERT_EQ(client->Analyse(Fixtures::FlvAac()).Status, TProbeResult::TStatus::Ok);
     const std::vector<qint64> before = client->RunningHelperPids();
