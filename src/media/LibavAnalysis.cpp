@@ -287,14 +287,6 @@ QString LinkedLibavformatVersion()
         .arg(AV_VERSION_MICRO(version));
 }
 
-QStringList LibavBannerLines(const QString &fileName, QString &error)
-{
-    const TFormatContext ctx = OpenInput(fileName, error);
-    if (!ctx)
-        return {};
-    return QStringList{DurationLine(*ctx)} + StreamLines(*ctx);
-}
-
 bool AnalyseWithLibav(const QString &fileName, TProbeRecord &record, QString &error)
 {
     record = TProbeRecord();

@@ -3,7 +3,6 @@
 #include "media/ProbeRecord.h"
 
 #include <QString>
-#include <QStringList>
 
 // The analysis with ffmpeg's libraries (libavformat, libavcodec, libavutil), linked only into the
 // probe helper mode of the executable: a hostile file may crash a demuxer, and that must cost the
@@ -16,11 +15,6 @@ QString LinkedLibavformatVersion();
 // from the format context's fields. False, with the library's error text, when the file cannot
 // be opened as media.
 bool AnalyseWithLibav(const QString &fileName, TProbeRecord &record, QString &error);
-
-// The banner lines "ffmpeg -i" prints for the opened file that its console analysis reads: the
-// duration line and one line per stream, composed from the same fields and with the same number
-// formats as ffmpeg's own dump. Exposed for the tests.
-QStringList LibavBannerLines(const QString &fileName, QString &error);
 
 // The probe helper's loop ("quelvo --probe-helper"): reads requests from standard input, answers
 // on standard output, ends at the end of its input. Returns the exit code.

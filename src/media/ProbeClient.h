@@ -49,10 +49,10 @@ class TProbeClient
 public:
     struct TOptions
     {
-        QString Program;        // the executable that serves "--probe-helper"
-        int Helpers = 2;        // at most this many helper processes
-        int DeadlineMs = 20000; // per file
-        int StartTimeoutMs = 10000;
+        QString Program;            // the executable that serves "--probe-helper"
+        int Helpers = 2;            // at most this many helper processes
+        int DeadlineMs = 20000;     // per file
+        int StartTimeoutMs = 30000; // until the greeting
     };
 
     explicit TProbeClient(TOptions options);
