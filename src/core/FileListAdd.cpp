@@ -251,10 +251,8 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
     if (analyse)
         GetFileInfoMediaInfo(fullPath, settings.MediaInfoDll, *info);
     // The probe helper stands in for the ffmpeg and ffprobe starts when its libraries are the
-    // ones the ffmpeg in use runs with.
-    TProbeClient *const probe = settings.Probe && settings.Probe->ServesFFmpeg(settings.FFmpegPath)
-                                    ? settings.Probe.get()
-                                    : nullptr;
+    // ones the ffmpeg in use runs with (asked only when a tool would run).
+    TProbeClient *const probe = settings.Probe.get();
     TProbeRecord probed;
     bool haveProbed = false;
     if (settings.FileAnalysis == faFull && NeedsFFmpegAnalysis(*info))
@@ -271,7 +269,7 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
     cells[colStatus] = texts.Ready;
 
     if (analyse && info->MenuExists && settings.SplitChapters) {
-        if (!haveProbed && probe) {
+        if (!haveProbed && probe && probe->ServesFFmpeg(settings.FFmpegPath)) {
             TProbeResult result = probe->Analyse(fullPath);
             haveProbed = result.Status != TProbeResult::TStatus::Failed;
             probed = std::move(result.Record);
