@@ -9,6 +9,8 @@ packages=(
   libtag1-dev zlib1g-dev
   libmediainfo0v5 libmediainfo-dev
   ffmpeg
+  # The probe helper links ffmpeg's libraries (the same ones the ffmpeg package uses).
+  libavformat-dev libavcodec-dev libavutil-dev
   libgtest-dev libgmock-dev googletest
   # A private session bus for the desktop-notification test.
   dbus-daemon

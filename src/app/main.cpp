@@ -7,9 +7,12 @@
 #include "core/CommandLine.h"
 #include "core/Session.h"
 #include "gui/MainWindow.h"
+#include "media/LibavAnalysis.h"
+#include "media/ProbeClient.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTextStream>
 
@@ -45,6 +48,13 @@ int RunWindow(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // The probe helper serves analyses on its standard input and output; it needs no application
+    // object, no settings and no display.
+    if (argc == 2 && qstrcmp(argv[1], ProbeHelperArgument) == 0)
+        return RunProbeHelper();
+    // The sessions of this program start the program itself as their probe helper.
+    SetDefaultProbeHelperProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+
     const QStringList args = ArgumentsOf(argc, argv);
     const TStartMode mode =
         ChooseStartMode(args, HasDisplay(), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));

@@ -282,9 +282,15 @@ QString GetMediaInfoDllPath(TAppParams &params)
                         {}});
 }
 
+std::shared_ptr<TProbeClient> ProbeFor(const TAppParams &params)
+{
+    return params.RunParams.bFFmpegGiven ? nullptr : params.ProbeHelper;
+}
+
 TToolPaths ResolveToolPaths(TAppParams &params)
 {
     TToolPaths tools;
+    tools.Probe = ProbeFor(params);
     tools.FFmpeg = GetFFmpegPath(params);
     tools.FFplay = GetFFplayPath(params);
     tools.FFprobe = GetFFprobePath(params);

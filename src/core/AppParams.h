@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
+
+class TProbeClient;
 
 // How deeply a file is analysed when it is added to the list.
 enum TFileAnalysis { faNone = 0, faQuick = 1, faFull = 2 };
@@ -64,6 +67,9 @@ struct TAppParams
     QString ProgramDir;
     QString ShippedDir;
     bool FirstRun = true;
+    // The probe helper that analyses files in place of "ffmpeg -i" and ffprobe (see ProbeFor);
+    // null: every analysis starts the tools. The session sets it.
+    std::shared_ptr<TProbeClient> ProbeHelper;
 };
 
 // Fills the record with its start values, all paths below programFolder (the running
@@ -99,8 +105,14 @@ struct TToolPaths
     QString FFplay;
     QString FFprobe;
     QString MediaInfoLib;
+    std::shared_ptr<TProbeClient> Probe; // ProbeFor at the time of resolving
     bool operator==(const TToolPaths &) const = default;
 };
+
+// The probe helper for analyses with the resolved ffmpeg, or null when the tools must run:
+// -FFMPEG= named an ffmpeg of the user's choice. (Whether the helper's libraries are the ones that
+// ffmpeg uses is asked later, once, by TProbeClient::ServesFFmpeg.)
+std::shared_ptr<TProbeClient> ProbeFor(const TAppParams &params);
 
 // All four in the order the program resolves them at start; the fields are updated and the
 // result is also returned as a value.

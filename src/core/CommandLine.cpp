@@ -250,9 +250,10 @@ private:
         const bool mayBeEmpty = n == QLatin1String("-OUTDIR") || n == QLatin1String("-OUTFILE");
         if (!sw.HasValue || (sw.Value.isEmpty() && !mayBeEmpty))
             return false;
-        if (n == QLatin1String("-FFMPEG"))
+        if (n == QLatin1String("-FFMPEG")) {
             ApplyTool(m_params.ffmpeg, sw);
-        else if (n == QLatin1String("-FFPLAY"))
+            m_params.RunParams.bFFmpegGiven = m_params.ffmpeg == sw.Value;
+        } else if (n == QLatin1String("-FFPLAY"))
             ApplyTool(m_params.ffplay, sw);
         else if (n == QLatin1String("-MEDIAINFO"))
             ApplyTool(m_params.MediaInfoDll, sw);

@@ -617,6 +617,8 @@ TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &targe
         work.Run.HomePage = AppInfo::HomePage();
         work.Run.ParamsAudio = m_ep.ParamsAudio;
         work.Run.FFprobePath = m_snap.Tools.FFprobe;
+        work.Run.Probe = m_snap.Tools.Probe;
+        work.Run.FFmpegPath = m_snap.Tools.FFmpeg;
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
     work.Dates = row.Dates;

@@ -6,6 +6,7 @@
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
+#include "media/ProbeClient.h"
 #include "media/VideoFileInfo.h"
 
 #include <QDir>
@@ -106,6 +107,7 @@ TFileListAddSettings FileListAddSettingsFromAppParams(TAppParams &params)
     settings.MediaInfoDll = GetMediaInfoDllPath(params);
     settings.FFmpegPath = GetFFmpegPath(params);
     settings.FFprobePath = GetFFprobePath(params);
+    settings.Probe = ProbeFor(params);
     return settings;
 }
 
@@ -248,8 +250,14 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
     const bool analyse = settings.FileAnalysis != faNone;
     if (analyse)
         GetFileInfoMediaInfo(fullPath, settings.MediaInfoDll, *info);
+    // The probe helper stands in for the ffmpeg and ffprobe starts when its libraries are the
+    // ones the ffmpeg in use runs with (asked only when a tool would run).
+    TProbeClient *const probe = settings.Probe.get();
+    TProbeRecord probed;
+    bool haveProbed = false;
     if (settings.FileAnalysis == faFull && NeedsFFmpegAnalysis(*info))
-        GetFileInfoFFmpeg(fullPath, settings.FFmpegPath, *info, settings.MediaInfoDll);
+        haveProbed = GetFileInfoWithProbe(fullPath, settings.FFmpegPath, *info,
+                                          settings.MediaInfoDll, probe, &probed);
     // After the ffmpeg stage, which replaces the record (MediaInfo's container tags included).
     const TListTagValues tags =
         analyse ? ReadListTags(fullPath, info->ContainerTags) : TListTagValues();
@@ -261,7 +269,15 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
     cells[colStatus] = texts.Ready;
 
     if (analyse && info->MenuExists && settings.SplitChapters) {
-        ReadChapters(fullPath, settings.FFprobePath, *info);
+        if (!haveProbed && probe && probe->ServesFFmpeg(settings.FFmpegPath)) {
+            TProbeResult result = probe->Analyse(fullPath);
+            haveProbed = result.Status != TProbeResult::TStatus::Failed;
+            probed = std::move(result.Record);
+        }
+        if (haveProbed)
+            ApplyProbeChapters(probed.Chapters, *info);
+        else
+            ReadChapters(fullPath, settings.FFprobePath, *info);
         data.ChapterRows = ChapterRowsFor(*info, fullPath, fileSize);
         if (!data.ChapterRows.empty()) {
             cells[colMenu] = 1;

@@ -4,6 +4,7 @@
 #include "core/FileList.h"
 
 #include <QString>
+#include <memory>
 #include <vector>
 
 struct TVideoFileInfo;
@@ -18,6 +19,8 @@ struct TFileListAddSettings
     QString FFmpegPath;
     QString FFprobePath;
     int WorkerThreads = 0; // analysis threads for bulk adds; 0 picks by the processor count
+    // Analyses in place of the ffmpeg and ffprobe starts when it serves FFmpegPath; null: none.
+    std::shared_ptr<TProbeClient> Probe;
 };
 
 // The extensions the list accepts (upper case, without the point): the media list when

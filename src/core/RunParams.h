@@ -16,4 +16,7 @@ struct TRunParams
     QString OutDir;                // -OUTDIR=
     qint32 Silent = 0;             // 0 normal; 1 no progress window; 2 also no error window
     bool bSaveHtml = false;        // set to true by InitAppParams
+    // -FFMPEG= named an ffmpeg: files are analysed by that very ffmpeg ("ffmpeg -i"), never by
+    // the probe helper's libraries.
+    bool bFFmpegGiven = false;
 };

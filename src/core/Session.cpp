@@ -6,6 +6,7 @@
 #include "core/ListFiles.h"
 #include "core/Profiles.h"
 #include "core/SettingsFile.h"
+#include "media/ProbeClient.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,6 +35,10 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
 {
     const QString programDir = options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir;
     InitAppParams(m_params, programDir);
+    const QString probeHelper =
+        options.ProbeHelper.isEmpty() ? DefaultProbeHelperProgram() : options.ProbeHelper;
+    if (!probeHelper.isEmpty())
+        m_params.ProbeHelper = std::make_shared<TProbeClient>(TProbeClient::TOptions{probeHelper});
     UseAppFolders(m_params, ChooseAppFolders(programDir));
     UseSettingsDir(options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
                                                  : options.SettingsDir);
@@ -63,15 +68,14 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
             commandLineFiles.Items += request.Items;
         };
     ParseRunParams(arguments, m_params, m_list, m_controls, m_strings.Main.Auto, hooks);
-    // So can the command line (-FFMPEG=, -TOOLSDIR=).
+    // So can the command line (-FFMPEG=, -TOOLSDIR=); files named on it and every later add are
+    // analysed with the tools the whole command line names.
     ResolveTools();
-    if (!commandLineFiles.Items.isEmpty()) {
-        // Analysed with the tools the whole command line names.
-        TFileListAddSettings settings = FileListAddSettingsFromAppParams(m_params);
-        settings.WorkerThreads = m_list.AddSettings().WorkerThreads;
-        m_list.SetAddSettings(settings);
+    TFileListAddSettings settings = FileListAddSettingsFromAppParams(m_params);
+    settings.WorkerThreads = m_list.AddSettings().WorkerThreads;
+    m_list.SetAddSettings(settings);
+    if (!commandLineFiles.Items.isEmpty())
         m_adder.Start(commandLineFiles);
-    }
     qCDebug(lcSession) << "started; ffmpeg" << m_tools.FFmpeg << "settings" << m_params.IniName;
 }
 

@@ -24,6 +24,10 @@ struct TSessionOptions
     // Files named on the command line are added through FileAdder(): Start returns while they
     // are still being analysed (FileAdder().IsAdding()). Off: Start waits for them.
     bool AddFilesInBackground = false;
+    // The program started as the probe helper ("--probe-helper"), which analyses added files and
+    // the sources of the tag copy without a tool start per file. Empty: the running quelvo
+    // (DefaultProbeHelperProgram); when there is none, the tools analyse every file.
+    QString ProbeHelper;
 };
 
 // The environment variable naming the folder of Quelvo.ini and the profiles.

@@ -2,6 +2,7 @@
 
 #include "base/ConRun.h"
 #include "base/Log.h"
+#include "media/ProbeClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,27 +52,20 @@ void TagsFromRec(const TTagRec &rec, TTags &tags)
 
 // The source's tags: TagLib's reading, or the container metadata when TagLib cannot read the
 // file or finds nothing in it (TagLib may take an FLV with MP3 audio for a bare MP3 stream).
-TTags LoadSourceTags(const QString &fileName, const QString &ffprobePath)
+TTags LoadSourceTags(const QString &fileName, const TContainerTagSource &source)
 {
     TTags tags;
-    if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) || ffprobePath.isEmpty())
+    if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) ||
+        (source.FFprobePath.isEmpty() && !source.Probe))
         return tags;
     TTagRec rec;
-    if (ReadContainerTags(ffprobePath, fileName, rec)) {
+    if (ReadContainerTags(source, fileName, rec)) {
         TTags container;
         TagsFromRec(rec, container);
         if (!container.IsEmpty())
             return container;
     }
     return tags;
-}
-
-QString JsonValueText(const QJsonObject &tags, const QString &key)
-{
-    for (auto it = tags.begin(); it != tags.end(); ++it)
-        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
-            return it.value().toVariant().toString().trimmed();
-    return {};
 }
 
 // "file.mp3" -> "file.tmp"; a name without extension gets ".tmp" appended.
@@ -129,7 +123,12 @@ int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind);
 int AddTagCode(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
                const TTagRowValues &row, const TTagRunValues &run);
 int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
-                 const QString &ffprobePath);
+                 const TContainerTagSource &source);
+
+TContainerTagSource ContainerSourceOf(const TTagRunValues &run)
+{
+    return {run.FFprobePath, run.Probe, run.FFmpegPath};
+}
 int RemoveTagsCode(const QString &fileName, TTagType kind);
 
 // Writes one kind, then a second one only when the first succeeded.
@@ -149,9 +148,9 @@ int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFil
     const bool id3 = run.AACTagsToWrite != attwAPE;
     TFirstFailure result;
     if (ape)
-        result << CopyTagsCode(sourceFile, outputFile, ttAPEv2, run.FFprobePath);
+        result << CopyTagsCode(sourceFile, outputFile, ttAPEv2, ContainerSourceOf(run));
     if (id3)
-        result << CopyTagsCode(sourceFile, outputFile, ttID3v2, run.FFprobePath);
+        result << CopyTagsCode(sourceFile, outputFile, ttID3v2, ContainerSourceOf(run));
     result << AddTagCode(panel, sourceFile, outputFile, row, run);
     if (!ape)
         result << RemoveTagsCode(outputFile, ttAPEv2);
@@ -161,11 +160,11 @@ int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFil
 }
 
 int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
-                 const QString &ffprobePath)
+                 const TContainerTagSource &containerSource)
 {
     if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
         return trFileMissing;
-    const TTags source = LoadSourceTags(sourceFile, ffprobePath);
+    const TTags source = LoadSourceTags(sourceFile, containerSource);
     if (source.IsEmpty())
         return trOk; // nothing to copy: keep what the output already holds
     // The source's values go over what the output holds: a field the source lacks keeps what
@@ -234,32 +233,44 @@ void ClearTagRec(TTagRec &rec)
     rec = TTagRec();
 }
 
+TTagRec ContainerTagRecFromPairs(const QList<QPair<QString, QString>> &tags)
+{
+    const auto value = [&tags](const char *key) {
+        for (const auto &[name, text] : tags)
+            if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+                return text.trimmed();
+        return QString();
+    };
+    TTagRec rec;
+    rec.Title = value("title");
+    rec.Artist = value("artist");
+    rec.Album = value("album");
+    rec.Year = value("date");
+    if (rec.Year.isEmpty())
+        rec.Year = value("year");
+    rec.Genre = value("genre");
+    rec.Comment = value("comment");
+    rec.EncodedBy = value("encoded_by");
+    const QString track = value("track");
+    const int slash = track.indexOf(QLatin1Char('/'));
+    rec.TrackNo = track.left(slash).trimmed();
+    if (slash >= 0)
+        rec.TrackCount = track.mid(slash + 1).trimmed();
+    return rec;
+}
+
 TTagRec ParseContainerTags(const QString &ffprobeJson)
 {
-    TTagRec rec;
     const QJsonDocument doc = QJsonDocument::fromJson(ffprobeJson.toUtf8());
     const QJsonObject tags = doc.object()
                                  .value(QStringLiteral("format"))
                                  .toObject()
                                  .value(QStringLiteral("tags"))
                                  .toObject();
-    if (tags.isEmpty())
-        return rec;
-    rec.Title = JsonValueText(tags, QStringLiteral("title"));
-    rec.Artist = JsonValueText(tags, QStringLiteral("artist"));
-    rec.Album = JsonValueText(tags, QStringLiteral("album"));
-    rec.Year = JsonValueText(tags, QStringLiteral("date"));
-    if (rec.Year.isEmpty())
-        rec.Year = JsonValueText(tags, QStringLiteral("year"));
-    rec.Genre = JsonValueText(tags, QStringLiteral("genre"));
-    rec.Comment = JsonValueText(tags, QStringLiteral("comment"));
-    rec.EncodedBy = JsonValueText(tags, QStringLiteral("encoded_by"));
-    const QString track = JsonValueText(tags, QStringLiteral("track"));
-    const int slash = track.indexOf(QLatin1Char('/'));
-    rec.TrackNo = track.left(slash).trimmed();
-    if (slash >= 0)
-        rec.TrackCount = track.mid(slash + 1).trimmed();
-    return rec;
+    QList<QPair<QString, QString>> pairs;
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        pairs.append({it.key(), it.value().toVariant().toString()});
+    return ContainerTagRecFromPairs(pairs);
 }
 
 bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTagRec &rec)
@@ -287,18 +298,36 @@ bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTag
     return true;
 }
 
+bool ReadContainerTags(const TContainerTagSource &source, const QString &fileName, TTagRec &rec)
+{
+    ClearTagRec(rec);
+    if (source.Probe && source.Probe->ServesFFmpeg(source.FFmpegPath) &&
+        QFileInfo(fileName).isFile()) {
+        const TProbeResult result = source.Probe->Analyse(fileName);
+        if (result.Status == TProbeResult::TStatus::Ok) {
+            rec = ContainerTagRecFromPairs(result.Record.FormatTags);
+            return true;
+        }
+        if (result.Status == TProbeResult::TStatus::Unreadable)
+            return false; // ffprobe cannot read it either
+        qCWarning(lcTags) << "probe helper failed on" << fileName << result.Error
+                          << "- reading its tags with ffprobe";
+    }
+    return ReadContainerTags(source.FFprobePath, fileName, rec);
+}
+
 void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobePath)
 {
     ClearTagRec(rec);
     if (!QFileInfo(fileName).isFile())
         return;
-    RecFromTags(LoadSourceTags(fileName, ffprobePath), rec);
+    RecFromTags(LoadSourceTags(fileName, {ffprobePath, nullptr, {}}), rec);
 }
 
 bool CopyTags(const QString &sourceFile, const QString &destFile, TTagType kind,
               const QString &ffprobePath)
 {
-    return CopyTagsCode(sourceFile, destFile, kind, ffprobePath) == trOk;
+    return CopyTagsCode(sourceFile, destFile, kind, {ffprobePath, nullptr, {}}) == trOk;
 }
 
 bool RemoveTags(const QString &fileName, TTagType kind)
@@ -363,7 +392,7 @@ int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
 {
     switch (panel.TagSettings) {
     case tsCopyFromSource:
-        return CopyTagsCode(sourceFile, outputFile, ttAutomatic, run.FFprobePath);
+        return CopyTagsCode(sourceFile, outputFile, ttAutomatic, ContainerSourceOf(run));
     case tsNoMetadata:
         return RemoveTagsCode(outputFile, ttAutomatic);
     case tsCustom:
@@ -378,7 +407,7 @@ int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
                               : choice == mttwID3v1 ? ttID3v1
                                                     : ttAutomatic;
     TFirstFailure result;
-    result << CopyTagsCode(sourceFile, outputFile, copyKind, run.FFprobePath);
+    result << CopyTagsCode(sourceFile, outputFile, copyKind, ContainerSourceOf(run));
     result << AddTagCode(panel, sourceFile, outputFile, row, run);
     if (choice == mttwID3v2)
         result << RemoveTagsCode(outputFile, ttID3v1);

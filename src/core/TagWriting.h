@@ -5,6 +5,9 @@
 #include "tags/Tags.h"
 
 #include <QString>
+#include <memory>
+
+class TProbeClient;
 
 // Reading a source's tags for the file list and writing tags into the outputs of a conversion run.
 
@@ -38,8 +41,23 @@ void ClearTagRec(TTagRec &rec);
 // report (-show_format -print_format json): title, artist, album, date, genre, comment, track
 // ("n" or "n/total") and encoded_by of the format's tags, names compared without regard to case.
 TTagRec ParseContainerTags(const QString &ffprobeJson);
+// The same from the container's tags as a key/value list (names compared without regard to
+// case); ParseContainerTags reads ffprobe's report through it.
+TTagRec ContainerTagRecFromPairs(const QList<QPair<QString, QString>> &tags);
 // Runs ffprobe on the file; false when it could not run or printed no usable report.
 bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTagRec &rec);
+
+// Where a source's container metadata comes from: the probe helper when it serves FFmpegPath
+// (TProbeClient::ServesFFmpeg), else ffprobe; neither when both are empty.
+struct TContainerTagSource
+{
+    QString FFprobePath;
+    std::shared_ptr<TProbeClient> Probe;
+    QString FFmpegPath;
+};
+// Reads the file's container metadata from the source; false when none could be read. A file
+// the helper fails on (it crashed or hung) is read with ffprobe.
+bool ReadContainerTags(const TContainerTagSource &source, const QString &fileName, TTagRec &rec);
 
 // ---------------------------------------------------------------- file operations
 
@@ -86,6 +104,8 @@ struct TTagRunValues
     QString HomePage;                          // AppInfo::HomePage()
     QString ParamsAudio;                       // the audio arguments of the file just converted
     QString FFprobePath;                       // for sources TagLib cannot read; empty: none
+    std::shared_ptr<TProbeClient> Probe;       // reads them in place of ffprobe; null: none
+    QString FFmpegPath;                        // the run's ffmpeg, which Probe must serve
 };
 
 // "<title> - <home page>", the encoded-by text of the encoder note.

@@ -5,6 +5,7 @@
 #include "base/Utils.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/MediaText.h"
+#include "media/ProbeClient.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -233,6 +234,18 @@ void ParseStreamLines(TVideoFileInfo &info)
     }
 }
 
+// The steps after the banner was read: MediaInfo over it, the video size from what the audio
+// leaves, the single stream's rate; then the caller's record gets the whole result.
+void FinishFFmpegAnalysis(const QString &fileName, const QString &mediaInfoDll,
+                          TVideoFileInfo &work, TVideoFileInfo &info)
+{
+    GetFileInfoMediaInfo(fileName, mediaInfoDll, work);
+    ApplyVideoSizeFromRemainder(work);
+    ApplySingleStreamBitrate(work);
+    work.FileName = fileName;
+    info = std::move(work);
+}
+
 } // namespace
 
 QString FFmpegAnalysisParamsText(const QString &fileName)
@@ -313,9 +326,34 @@ void GetFileInfoFFmpeg(const QString &fileName, const QString &ffmpegPath, TVide
     }
 
     ParseFFmpegOutput(lines, work);
-    GetFileInfoMediaInfo(fileName, mediaInfoDll, work);
-    ApplyVideoSizeFromRemainder(work);
-    ApplySingleStreamBitrate(work);
+    FinishFFmpegAnalysis(fileName, mediaInfoDll, work, info);
+}
+
+bool GetFileInfoWithProbe(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &info,
+                          const QString &mediaInfoDll, TProbeClient *probe,
+                          TProbeRecord *probeRecord)
+{
+    if (probeRecord)
+        *probeRecord = TProbeRecord();
+    const QFileInfo input(fileName);
+    if (!probe || !input.isFile() || !probe->ServesFFmpeg(ffmpegPath)) {
+        GetFileInfoFFmpeg(fileName, ffmpegPath, info, mediaInfoDll);
+        return false;
+    }
+    TProbeResult result = probe->Analyse(input.absoluteFilePath());
+    if (result.Status == TProbeResult::TStatus::Failed) {
+        qCWarning(lcMedia) << "probe helper failed on" << fileName << result.Error
+                           << "- analysing with ffmpeg";
+        GetFileInfoFFmpeg(fileName, ffmpegPath, info, mediaInfoDll);
+        return false;
+    }
+    // A file the libraries cannot open gives ffmpeg's banner no streams either: the record stays
+    // empty but for what MediaInfo finds.
+    TVideoFileInfo &work = *result.Record.Info;
     work.FileName = fileName;
-    info = std::move(work);
+    work.FileSize = input.size();
+    FinishFFmpegAnalysis(fileName, mediaInfoDll, work, info);
+    if (probeRecord)
+        *probeRecord = std::move(result.Record);
+    return true;
 }

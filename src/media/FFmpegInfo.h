@@ -2,6 +2,9 @@
 
 #include "media/VideoFileInfo.h"
 
+class TProbeClient;
+struct TProbeRecord;
+
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +29,13 @@ void ApplySingleStreamBitrate(TVideoFileInfo &info);
 // (0 for a missing file); a missing input or ffmpeg leaves everything else empty. Never throws.
 void GetFileInfoFFmpeg(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &info,
                        const QString &mediaInfoDll);
+
+// The same analysis with the probe helper in place of the ffmpeg start, when probe is given and
+// serves this ffmpeg (TProbeClient::ServesFFmpeg): the helper's record, then the MediaInfo stage
+// and the steps after it, exactly as GetFileInfoFFmpeg goes on after parsing ffmpeg's text. A file
+// the helper gets no answer for (it crashed or hung on it) is analysed by ffmpeg after all.
+// probeRecord, when given, receives the helper's whole answer (container tags, chapters); it is
+// left empty when ffmpeg ran. Returns true when the helper's answer was used.
+bool GetFileInfoWithProbe(const QString &fileName, const QString &ffmpegPath, TVideoFileInfo &info,
+                          const QString &mediaInfoDll, TProbeClient *probe,
+                          TProbeRecord *probeRecord = nullptr);

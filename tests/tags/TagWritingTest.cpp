@@ -1,6 +1,7 @@
 #include "core/TagWriting.h"
 #include "TagTestUtil.h"
 #include "base/AppInfo.h"
+#include "media/ProbeClient.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,19 @@ using namespace TagTest;
 namespace {
 
 const QString ParamsAudio = QStringLiteral("-vn -sn -c:a libmp3lame -b:a 128k");
+
+// The tag step with the probe helper (the built quelvo) in place of ffprobe.
+TTagRunValues HelperRunValues()
+{
+    TTagRunValues run;
+    run.AppTitle = AppInfo::FullName();
+    run.HomePage = AppInfo::HomePage();
+    run.ParamsAudio = ParamsAudio;
+    run.Probe =
+        std::make_shared<TProbeClient>(TProbeClient::TOptions{QStringLiteral(QUELVO_TEST_BINARY)});
+    run.FFmpegPath = Fixtures::FfmpegPath();
+    return run;
+}
 
 QList<TTagType> Sorted(QList<TTagType> kinds)
 {
@@ -372,18 +386,22 @@ TEST(TagWriting, ContainerSourcesAreCopiedIntoABareOutput)
         ReadFileTags(source, read, Fixtures::FfprobePath());
         EXPECT_EQ(read, FixtureRec()) << source.toStdString();
 
-        const QString out = dir.filePath(QStringLiteral("bare.mp3"));
-        ASSERT_EQ(Convert(source, Mp3Args() + bare, out), QString());
-        ASSERT_EQ(Probe(ProbeTags(out), "title"), QString());
-        TMetadataControls panel; // "Copy from source"
-        WriteOutputTags(panel, source, out, FileRow(0, 1), RunValues());
-        TTagRec rec;
-        ReadFileTags(out, rec);
-        EXPECT_EQ(WithoutSettings(rec), FixtureRec()) << source.toStdString();
-        const QJsonObject probe = ProbeTags(out);
-        EXPECT_EQ(Probe(probe, "title"), QString::fromUtf8(Fixtures::TagTitle));
-        EXPECT_EQ(Probe(probe, "artist"), QString::fromUtf8(Fixtures::TagArtist));
-        EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v2, ttID3v1}));
+        // The container's metadata read by ffprobe, or by the probe helper with no ffprobe at all.
+        for (const TTagRunValues &run : {RunValues(), HelperRunValues()}) {
+            SCOPED_TRACE(run.Probe ? "probe helper" : "ffprobe");
+            const QString out = dir.filePath(QStringLiteral("bare.mp3"));
+            ASSERT_EQ(Convert(source, Mp3Args() + bare, out), QString());
+            ASSERT_EQ(Probe(ProbeTags(out), "title"), QString());
+            TMetadataControls panel; // "Copy from source"
+            WriteOutputTags(panel, source, out, FileRow(0, 1), run);
+            TTagRec rec;
+            ReadFileTags(out, rec);
+            EXPECT_EQ(WithoutSettings(rec), FixtureRec()) << source.toStdString();
+            const QJsonObject probe = ProbeTags(out);
+            EXPECT_EQ(Probe(probe, "title"), QString::fromUtf8(Fixtures::TagTitle));
+            EXPECT_EQ(Probe(probe, "artist"), QString::fromUtf8(Fixtures::TagArtist));
+            EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v2, ttID3v1}));
+        }
     }
 }
 
