@@ -478,6 +478,9 @@ void TAppStrings::SetEN()
     Progress.lblSize = T("Size:");
     Progress.lblBitrate = T("Bitrate:");
     Progress.lblSpeed = T("Speed:");
+    Progress.lblTimeLeft = T("Time left:");
+    Progress.lblBatch = T("All files:");
+    Progress.lblBatchTimeLeft = T("Total time left:");
 
     // About window
     About.Caption = T("About");

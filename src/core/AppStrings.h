@@ -314,7 +314,10 @@
     X(lblTime)                                                                                     \
     X(lblSize)                                                                                     \
     X(lblBitrate)                                                                                  \
-    X(lblSpeed)
+    X(lblSpeed)                                                                                    \
+    X(lblTimeLeft)                                                                                 \
+    X(lblBatch)                                                                                    \
+    X(lblBatchTimeLeft)
 
 #define QUELVO_TOOLSINFO_STRINGS(X) X(Caption) X(actClose)
 

@@ -11,6 +11,8 @@
 #include "core/Session.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
+#include "gui/FormProgress.h"
+#include "gui/WindowRunUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -254,10 +256,16 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
         };
     if (!m_hooks.Warning)
         m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
-            QMessageBox::warning(p, caption, text);
+            // Not exec(): a warning may come from a slot that the conversion's signals reach,
+            // and a nested event loop there would run the rest of the run inside it.
+            auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, p);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
         };
     if (!m_hooks.OpenUrl)
         m_hooks.OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!m_hooks.PowerOff)
+        m_hooks.PowerOff = [] { SystemPowerOff(); };
 
     // Whatever the core opens with the desktop (documents, folders, web pages) goes the same way.
     SetShellOpenHandler([this](const QString &target) {
@@ -291,6 +299,7 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     CreateToolBar();
     CreatePopups();
     CreateTray();
+    CreateRunWindows();
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
@@ -302,6 +311,8 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
 
 TFormMain::~TFormMain()
 {
+    // The session and its driver outlive the window.
+    m_session.Driver().SetUi(nullptr);
     // The list outlives the window; its icon cache must not keep our image list.
     m_session.FileList().SetFileIcons(nullptr);
     SetShellOpenHandler({});
@@ -314,6 +325,7 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     ApplyLanguage();
     ApplyWindowState();
     InitControls();
+    StartAutoConvert();
     // Arguments that had no effect are told once the window is up, in one message.
     QStringList problems;
     for (const TArgumentWarning &warning : m_session.ArgumentWarnings())
@@ -397,10 +409,10 @@ void TFormMain::CreateActions()
     }
 
     // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name : {"actConvert", "actSaveBAT", "actShowOptions", "actShowHideFileInfo",
-                             "actShowProgressWindow", "actLoadProfile", "actSaveProfile",
-                             "actSetDefaultEncoderSettings", "actPlay", "actShowCmdLine",
-                             "actShowHideFormErrors", "actToolsInfo", "actCheckUpdate", "actAbout"})
+    for (const char *name :
+         {"actSaveBAT", "actShowOptions", "actShowHideFileInfo", "actLoadProfile", "actSaveProfile",
+          "actSetDefaultEncoderSettings", "actPlay", "actShowCmdLine", "actShowHideFormErrors",
+          "actToolsInfo", "actCheckUpdate", "actAbout"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
 }
 
@@ -617,6 +629,11 @@ void TFormMain::ConnectActions()
     on("actCheckSelected", [this, &list] { list.CheckSelected(m_grid->SelectedRows()); });
     on("actUncheckSelected", [this, &list] { list.UncheckSelected(m_grid->SelectedRows()); });
     on("actExploreDirectory", [this] { ExploreDirectory(); });
+    on("actConvert", [this] { Convert(); });
+    on("actShowProgressWindow", [this] {
+        m_progress->show();
+        m_progress->raise();
+    });
     on("actHelp", [this] { OpenUrl(QUrl(AppInfo::HelpPage())); });
     on("actGoToHomePage", [this] { OpenUrl(QUrl(AppInfo::HomePage())); });
     on("actGoToDonation", [this] { OpenUrl(QUrl(AppInfo::DonationPage())); });
@@ -712,6 +729,7 @@ void TFormMain::ApplyLanguage()
             action->setText(ColumnActionCaption(m, column));
     }
 
+    m_progress->SetLang(m_session.Strings());
     m_mnuFile->setTitle(m.mnuFile);
     m_mnuFileList->setTitle(m.mnuFileList);
     m_mnuEncoder->setTitle(m.mnuEncoder);
@@ -763,6 +781,12 @@ void TFormMain::ApplyWindowState()
     m_grid->Footer()->setVisible(w.GridFooter);
     m_grid->Header()->setSectionsMovable(w.AllowColumnMoving);
     ApplyColumns();
+    m_progress->ApplyWindowState(w);
+    const TAppParams &params = m_session.Params();
+    m_progress->SetStatusColors(
+        QColor(ColorRed(params.ColorOK), ColorGreen(params.ColorOK), ColorBlue(params.ColorOK)),
+        QColor(ColorRed(params.ColorError), ColorGreen(params.ColorError),
+               ColorBlue(params.ColorError)));
 }
 
 void TFormMain::ApplyColumns()
@@ -817,6 +841,7 @@ void TFormMain::StoreWindowState()
         w.Height = height();
     }
     StoreColumns();
+    m_progress->StoreWindowState(w);
 }
 
 void TFormMain::InitColVisibleActions()
@@ -1134,11 +1159,14 @@ void TFormMain::MinimizeToTray()
 void TFormMain::ShowHideMainWindow()
 {
     if (isVisible()) {
+        m_progress->hide();
         hide();
     } else {
         show();
         raise();
         activateWindow();
+        if (m_conversionRunning)
+            m_progress->show();
     }
     m_tray->setVisible(!isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
     InitControls();
@@ -1185,6 +1213,79 @@ void TFormMain::RunCloseSequence()
         QFile::remove(preview);
     if (!m_session.Close())
         qCWarning(lcGui) << "some settings could not be written";
+    m_progress->hide();
     hide();
     m_tray->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Converting
+
+void TFormMain::CreateRunWindows()
+{
+    m_progress = new TFormProgress(this);
+    TRunUiHooks hooks;
+    hooks.Warning = [this](const QString &text) { m_hooks.Warning(this, AppInfo::Name(), text); };
+    hooks.PowerOff = [this] { m_hooks.PowerOff(); };
+    m_runUi = std::make_unique<TWindowConversionUi>(m_session, *this, *m_progress, hooks);
+    ConnectErrorWindow();
+    TConversionDriver &driver = m_session.Driver();
+    driver.SetUi(m_runUi.get());
+    connect(m_progress, &TFormProgress::AbortRequested, this,
+            [this] { m_session.Driver().Abort(); });
+    connect(&driver, &TConversionDriver::Finished, this, &TFormMain::ConversionEnded);
+}
+
+// The error window (FormErrors) connects here: its caption during and after a run, and showing
+// it after a run that logged errors. Until it does, the log is kept and nothing is shown.
+void TFormMain::ConnectErrorWindow()
+{
+    m_runUi->SetErrorWindowHooks({});
+}
+
+bool TFormMain::Convert()
+{
+    if (m_conversionRunning || m_adding || m_closed) {
+        qCDebug(lcGui) << "convert: busy";
+        return false;
+    }
+    TConversionDriver &driver = m_session.Driver();
+    driver.SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
+    m_conversionRunning = true;
+    if (!driver.actConvertExecute()) {
+        m_conversionRunning = false;
+        return false;
+    }
+    return true;
+}
+
+void TFormMain::ConversionEnded(const TConversionResult &result)
+{
+    qCDebug(lcGui) << "conversion ended: end" << int(result.End) << "files" << result.FileCount
+                   << "errors" << result.ErrorCount << "aborted" << result.Aborted
+                   << result.Message;
+    if (result.ErrorCount > 0)
+        qCDebug(lcGui).noquote() << m_session.ErrorLog().Text();
+    m_conversionRunning = false;
+    InitControls();
+    Q_EMIT ConversionFinished(result);
+}
+
+// -AUTOCONVERT: the run starts once the window is up and every file of the command line is
+// listed.
+void TFormMain::StartAutoConvert()
+{
+    if (!m_session.Params().RunParams.bAutoConvert)
+        return;
+    TFileAdder &adder = m_session.FileAdder();
+    if (adder.IsAdding()) {
+        connect(
+            &adder, &TFileAdder::AddingFinished, this,
+            [this](int, bool) {
+                QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ConversionJob.h"
 #include "core/FileListColumns.h"
 
 #include <QMainWindow>
@@ -14,6 +15,8 @@
 class TSession;
 struct TSessionOptions;
 class TFileGrid;
+class TFormProgress;
+class TWindowConversionUi;
 class TDesktopFileIconProvider;
 struct TAddRequest;
 class QAction;
@@ -42,6 +45,8 @@ struct TMainWindowHooks
         SaveFile;
     std::function<void(QWidget *parent, const QString &caption, const QString &text)> Warning;
     std::function<void(const QUrl &url)> OpenUrl; // web pages, files and folders
+    // The after-conversion choice "Shut down the computer" (default: SystemPowerOff).
+    std::function<void()> PowerOff;
 };
 
 // The window the user works in: menus, tool bar, the file list with its footer, the settings
@@ -81,8 +86,19 @@ public:
 
     bool StaysOnTop() const { return m_stayOnTop; }
 
+    // "Convert": converts the checked rows through the session's driver; false when nothing
+    // started (a run or an adding in progress).
+    bool Convert();
+    bool ConversionRunning() const { return m_conversionRunning; }
+    TFormProgress *ProgressWindow() const { return m_progress; }
+    // The run's window side; the error window connects itself here (SetErrorWindowHooks).
+    TWindowConversionUi *RunUi() const { return m_runUi.get(); }
+
 Q_SIGNALS:
     void AddingChanged(bool adding);
+    // A conversion run has ended, after its clean-up and the after-run steps (the driver's
+    // Finished, passed on).
+    void ConversionFinished(const TConversionResult &result);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -105,6 +121,10 @@ private:
     void StoreWindowState();
     void StoreColumns();
     void RunCloseSequence();
+    void CreateRunWindows();
+    void ConnectErrorWindow();
+    void ConversionEnded(const TConversionResult &result);
+    void StartAutoConvert();
 
     void InitColVisibleActions();
     void SetColumnVisible(int column, bool visible);
@@ -138,6 +158,8 @@ private:
     std::shared_ptr<TDesktopFileIconProvider> m_icons;
 
     TFileGrid *m_grid = nullptr;
+    TFormProgress *m_progress = nullptr;
+    std::unique_ptr<TWindowConversionUi> m_runUi;
     QWidget *m_settingsPanel = nullptr;
     QSplitter *m_splitter = nullptr;
     QToolBar *m_toolBar = nullptr;

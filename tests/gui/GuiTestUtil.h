@@ -35,6 +35,7 @@ struct TWindowEnv
     QString FileToSave;
     QStringList Warnings;
     QList<QUrl> OpenedUrls;
+    int PowerOffs = 0; // the after-conversion power off, counted instead of carried out
 
     TWindowEnv()
     {
@@ -70,6 +71,7 @@ struct TWindowEnv
             Warnings << text;
         };
         hooks.OpenUrl = [this](const QUrl &url) { OpenedUrls << url; };
+        hooks.PowerOff = [this] { ++PowerOffs; };
         return hooks;
     }
 
