@@ -53,7 +53,11 @@ void TBatchProgress::Progress(const TProgressDisplay &display)
     if (display.DurationSeconds > 0)
         r.Length = display.DurationSeconds;
     const double length = r.LengthOrEstimate();
-    r.Done = length > 0 ? std::clamp(display.DoneSeconds, 0.0, length) : 0;
+    // Without media seconds in the report, the bar's percentage of the known length stands in.
+    const double done = display.DoneSeconds > 0 || display.DurationSeconds > 0
+                            ? display.DoneSeconds
+                            : length * std::clamp(display.BarPosition, 0, 100) / 100.0;
+    r.Done = length > 0 ? std::clamp(done, 0.0, length) : 0;
     if (r.TimeLeft && length > 0) {
         // The estimator keeps the length it was started with: the progress is scaled to it, so a
         // length learnt later corrects the estimate without restarting its clock.
@@ -463,8 +467,12 @@ void TFormProgress::SetAbortCaption(const QString &caption)
     m_btnAbort->setText(caption);
 }
 
-void TFormProgress::ShowDisplay(const TProgressDisplay &display)
+void TFormProgress::ShowDisplay(const TProgressDisplay &report)
 {
+    // A report that names no row is the newest row's.
+    TProgressDisplay display = report;
+    if (display.Row < 0)
+        display.Row = m_lastStartedRow;
     m_batch.Progress(display);
     TRowView *view = View(display.Row);
     if (view) {

@@ -102,7 +102,7 @@ public:
     bool RunActive() const { return m_running; }
 
     // What the conversion reports.
-    void ShowDisplay(const TProgressDisplay &display);
+    void ShowDisplay(const TProgressDisplay &report);
     void SetInputFile(const QString &path);
     void SetOutputFile(const QString &path);
     void SetStatus(const QString &text, TStatusKind kind);

@@ -120,8 +120,9 @@ void TWindowConversionUi::RunFinished(const QString &appTitle, const QString &pr
 void TWindowConversionUi::RowStarted(int row, int fileNo, int fileCount, const QString &input)
 {
     m_progress.RowStarted(row, fileNo, fileCount, input);
+    // Brings the row into sight without scrolling sideways.
     QTableView *view = m_main.Grid()->View();
-    view->scrollTo(view->model()->index(row, colStatus));
+    view->scrollTo(view->model()->index(row, std::max(0, view->columnAt(0))));
 }
 
 void TWindowConversionUi::RowFinished(int row, const QString &status, int exitCode)
