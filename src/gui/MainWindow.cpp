@@ -1236,8 +1236,11 @@ void TFormMain::CreateRunWindows()
     connect(&driver, &TConversionDriver::Finished, this, &TFormMain::ConversionEnded);
 }
 
-// The error window (FormErrors) connects here: its caption during and after a run, and showing
-// it after a run that logged errors. Until it does, the log is kept and nothing is shown.
+// The error window (FormErrors) connects here. SetCaption: its caption during and after a run.
+// Show: show it after a run that logged errors; when modal (the program ends after it), open it
+// over this window without exec() and call `closed` once the user has closed it, since the close
+// of the program waits for that call. Until it is connected, the log is kept and nothing is
+// shown.
 void TFormMain::ConnectErrorWindow()
 {
     m_runUi->SetErrorWindowHooks({});
