@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include <optional>
+
 namespace {
 
 // The arguments as the program got them, read before any application object exists.
@@ -25,6 +27,21 @@ QStringList ArgumentsOf(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     return args;
+}
+
+// The exit status of an unattended run (-AUTOCONVERT or -AUTOCLOSE) in the window, as the
+// terminal run gives it: 2 when the run could not start, 1 when a file failed, a name could not be
+// read or the run was aborted, else 0.
+int WindowRunExitStatus(const TSession &session, const TConversionResult &result)
+{
+    if (result.CouldNotStart() && result.End != TRunEnd::NothingChecked)
+        return ueNotStarted;
+    bool unreadableName = false;
+    for (const TArgumentWarning &warning : session.ArgumentWarnings())
+        unreadableName = unreadableName || warning.Problem == TArgumentProblem::NameNotUtf8;
+    if (result.Aborted || result.ErrorCount > 0 || unreadableName)
+        return ueFailed;
+    return result.End == TRunEnd::NothingChecked ? ueNotStarted : ueOk;
 }
 
 int RunWindow(int argc, char *argv[])
@@ -39,9 +56,16 @@ int RunWindow(int argc, char *argv[])
     TFormMain window(session);
     // Before the start-up: a signal during it closes the window once the event loop runs.
     const TCloseOnSignal closeOnSignal(&window);
+    std::optional<TConversionResult> lastRun;
+    QObject::connect(&window, &TFormMain::ConversionFinished,
+                     [&lastRun](const TConversionResult &result) { lastRun = result; });
     window.Start(QCoreApplication::arguments().mid(1), options);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    const TRunParams &run = session.Params().RunParams;
+    if ((run.bAutoConvert || run.bAutoClose) && lastRun)
+        return WindowRunExitStatus(session, *lastRun);
+    return status;
 }
 
 } // namespace

@@ -506,6 +506,9 @@ void TAppStrings::SetEN()
     // The progress line of a run on a terminal: "All: 38 %, 2:14 left"
     Progress.TerminalAll = T("All:");
     Progress.TerminalTimeLeft = T("%s left");
+    Progress.lblTimeLeft = T("Time left:");
+    Progress.lblBatch = T("All files:");
+    Progress.lblBatchTimeLeft = T("Total time left:");
 
     // About window
     About.Caption = T("About");

@@ -339,7 +339,10 @@
     X(lblBitrate)                                                                                  \
     X(lblSpeed)                                                                                    \
     X(TerminalAll)                                                                                 \
-    X(TerminalTimeLeft)
+    X(TerminalTimeLeft)                                                                            \
+    X(lblTimeLeft)                                                                                 \
+    X(lblBatch)                                                                                    \
+    X(lblBatchTimeLeft)
 
 #define QUELVO_TOOLSINFO_STRINGS(X) X(Caption) X(actClose)
 

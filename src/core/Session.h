@@ -3,6 +3,7 @@
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/CommandLine.h"
+#include "core/Driver.h"
 #include "core/EncoderControls.h"
 #include "core/ErrorLog.h"
 #include "core/FileAdder.h"
@@ -76,6 +77,10 @@ public:
     const TToolPaths &ToolPaths() const { return m_tools; }
     void ResolveTools();
 
+    // Converts the checked rows of FileList() (the window's "Convert"); it reads the records
+    // above when a run starts.
+    TConversionDriver &Driver() { return m_driver; }
+
 private:
     void UseSettingsDir(const QString &dir);
 
@@ -88,4 +93,6 @@ private:
     TErrorLog m_log;
     TWindowState m_window;
     QList<TArgumentWarning> m_argumentWarnings;
+    // Last: a run still going is aborted before the records it reads go.
+    TConversionDriver m_driver{m_list, m_controls, m_params, m_tools, m_log};
 };

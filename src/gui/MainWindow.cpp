@@ -13,9 +13,11 @@
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
 #include "gui/FormErrors.h"
+#include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
 #include "gui/Notifier.h"
 #include "gui/SettingsPanels.h"
+#include "gui/WindowRunUi.h"
 
 #include <QAction>
 #include <QApplication>
@@ -226,33 +228,6 @@ template <typename F> auto Guarded(QWidget *owner, F f)
     };
 }
 
-// What a run of the window's driver shows: the lock, warnings, the error window and the close
-// that the after-conversion choice asks for.
-class TMainWindowRunUi : public TConversionUi
-{
-public:
-    TMainWindowRunUi(TFormMain &window, std::function<void(const QString &)> warn)
-        : m_window(window), m_warn(std::move(warn))
-    {}
-    void DisableAll() override { m_window.DisableAll(); }
-    void EnableAll() override { m_window.EnableAll(); }
-    void ShowWarning(const QString &text) override { m_warn(text); }
-    void SetErrorWindowCaption(const QString &caption) override
-    {
-        m_window.SetErrorWindowCaption(caption);
-    }
-    void ShowErrorWindow(const QString &caption, bool modal) override
-    {
-        m_window.ShowErrorWindow(caption, modal);
-    }
-    // After the driver has said its last word about the run.
-    void CloseMainWindow() override { QTimer::singleShot(0, &m_window, &QWidget::close); }
-
-private:
-    TFormMain &m_window;
-    std::function<void(const QString &)> m_warn;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -286,10 +261,16 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
         };
     if (!m_hooks.Warning)
         m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
-            QMessageBox::warning(p, caption, text);
+            // Not exec(): a warning may come from a slot that the conversion's signals reach,
+            // and a nested event loop there would run the rest of the run inside it.
+            auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, p);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
         };
     if (!m_hooks.OpenUrl)
         m_hooks.OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!m_hooks.PowerOff)
+        m_hooks.PowerOff = [] { SystemPowerOff(); };
 
     // Whatever the core opens with the desktop (documents, folders, web pages) goes the same way.
     SetShellOpenHandler([this](const QString &target) {
@@ -324,6 +305,7 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     CreatePopups();
     CreateTray();
     CreateRunParts();
+    CreateRunWindows();
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
@@ -335,7 +317,8 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
 
 TFormMain::~TFormMain()
 {
-    m_driver->SetUi(nullptr);
+    // The session and its driver outlive the window.
+    m_session.Driver().SetUi(nullptr);
     // The list outlives the window; its icon cache must not keep our image list.
     m_session.FileList().SetFileIcons(nullptr);
     SetShellOpenHandler({});
@@ -348,13 +331,8 @@ void TFormMain::CreateRunParts()
         errorsHooks.Warning = m_hooks.Warning;
     m_formErrors = new TFormErrors(m_session.ErrorLog(), m_session.Strings(), m_session.Params(),
                                    errorsHooks, this);
-    m_driver = new TConversionDriver(m_session.FileList(), m_session.Controls(), m_session.Params(),
-                                     m_session.ToolPaths(), m_session.ErrorLog(), this);
-    m_runUi = std::make_unique<TMainWindowRunUi>(
-        *this, [this](const QString &text) { m_hooks.Warning(this, AppInfo::Name(), text); });
-    m_driver->SetUi(m_runUi.get());
     m_notifier = new TNotifier(m_session.Strings(), m_tray, this);
-    connect(m_driver, &TConversionDriver::Finished, m_notifier, &TNotifier::RunFinished);
+    connect(&m_session.Driver(), &TConversionDriver::Finished, m_notifier, &TNotifier::RunFinished);
     // A close that waited for the modal error window goes on once it is closed.
     connect(m_formErrors, &QDialog::finished, this, [this] {
         if (m_closeAfterErrorWindow)
@@ -370,6 +348,7 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     ApplyWindowState();
     m_panels->Start();
     InitControls();
+    StartAutoConvert();
     // Arguments that had no effect are told once the window is up, in one message.
     QStringList problems;
     for (const TArgumentWarning &warning : m_session.ArgumentWarnings())
@@ -455,9 +434,8 @@ void TFormMain::CreateActions()
 
     // Their windows and panels are built later; until then they are shown but never enabled.
     for (const char *name :
-         {"actConvert", "actShowOptions", "actShowHideFileInfo", "actShowProgressWindow",
-          "actLoadProfile", "actSaveProfile", "actSetDefaultEncoderSettings", "actPlay",
-          "actShowCmdLine", "actToolsInfo", "actCheckUpdate", "actAbout"})
+    for (const char *name : {"actShowOptions", "actShowHideFileInfo", "actPlay", "actShowCmdLine",
+                             "actToolsInfo", "actCheckUpdate", "actAbout"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
     // InitControls sets only the actions its rules cover; these start disabled.
     for (QAction *action : std::as_const(m_notYetAvailable))
@@ -694,6 +672,11 @@ void TFormMain::ConnectActions()
     on("actSaveBAT", [this] { SaveBatch(TBatchFormat::Script); });
     on("actSaveJobList", [this] { SaveBatch(TBatchFormat::JobList); });
     on("actShowHideFormErrors", [this] { ToggleErrorWindow(); });
+    on("actConvert", [this] { Convert(); });
+    on("actShowProgressWindow", [this] {
+        m_progress->show();
+        m_progress->raise();
+    });
     on("actHelp", [this] { OpenUrl(QUrl(AppInfo::HelpPage())); });
     on("actGoToHomePage", [this] { OpenUrl(QUrl(AppInfo::HomePage())); });
     on("actGoToDonation", [this] { OpenUrl(QUrl(AppInfo::DonationPage())); });
@@ -790,6 +773,7 @@ void TFormMain::ApplyLanguage()
             action->setText(ColumnActionCaption(m, column));
     }
 
+    m_progress->SetLang(m_session.Strings());
     m_mnuFile->setTitle(m.mnuFile);
     m_mnuFileList->setTitle(m.mnuFileList);
     m_mnuEncoder->setTitle(m.mnuEncoder);
@@ -835,6 +819,12 @@ void TFormMain::ApplyWindowState()
     m_grid->Footer()->setVisible(w.GridFooter);
     m_grid->Header()->setSectionsMovable(w.AllowColumnMoving);
     ApplyColumns();
+    m_progress->ApplyWindowState(w);
+    const TAppParams &params = m_session.Params();
+    m_progress->SetStatusColors(
+        QColor(ColorRed(params.ColorOK), ColorGreen(params.ColorOK), ColorBlue(params.ColorOK)),
+        QColor(ColorRed(params.ColorError), ColorGreen(params.ColorError),
+               ColorBlue(params.ColorError)));
 }
 
 void TFormMain::ApplyColumns()
@@ -889,6 +879,7 @@ void TFormMain::StoreWindowState()
         w.Height = height();
     }
     StoreColumns();
+    m_progress->StoreWindowState(w);
 }
 
 void TFormMain::InitColVisibleActions()
@@ -1203,11 +1194,14 @@ void TFormMain::MinimizeToTray()
 void TFormMain::ShowHideMainWindow()
 {
     if (isVisible()) {
+        m_progress->hide();
         hide();
     } else {
         show();
         raise();
         activateWindow();
+        if (m_conversionRunning)
+            m_progress->show();
     }
     m_tray->setVisible(!isVisible() && QSystemTrayIcon::isSystemTrayAvailable());
     InitControls();
@@ -1247,7 +1241,7 @@ void TFormMain::ToggleErrorWindow()
 
 void TFormMain::SaveBatch(TBatchFormat format)
 {
-    if (m_driver->Running() || m_locked)
+    if (m_session.Driver().Running() || m_locked)
         return;
     const TMainModuleStrings &m = m_session.Strings().Main;
     const bool script = format == TBatchFormat::Script;
@@ -1261,15 +1255,15 @@ void TFormMain::SaveBatch(TBatchFormat format)
                          script ? QStringLiteral("sh") : QStringLiteral("txt"));
     if (file.isEmpty())
         return;
-    m_driver->SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
+    m_session.Driver().SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
     const QMetaObject::Connection told = connect(
-        m_driver, &TConversionDriver::Finished, this,
+        &m_session.Driver(), &TConversionDriver::Finished, this,
         [this, file](const TConversionResult &result) {
             if (result.BatchWritten)
                 BatchFinished(file);
         },
         Qt::SingleShotConnection);
-    if (!m_driver->SaveBatchScript(file, format))
+    if (!m_session.Driver().SaveBatchScript(file, format))
         disconnect(told);
 }
 
@@ -1283,7 +1277,7 @@ void TFormMain::BatchFinished(const QString &fileName)
 
 void TFormMain::closeEvent(QCloseEvent *event)
 {
-    if (m_conversionRunning || m_driver->Running()) {
+    if (m_conversionRunning || m_session.Driver().Running()) {
         event->ignore();
         return;
     }
@@ -1315,6 +1309,95 @@ void TFormMain::RunCloseSequence()
         QFile::remove(preview);
     if (!m_session.Close())
         qCWarning(lcGui) << "some settings could not be written";
+    m_progress->hide();
     hide();
     m_tray->hide();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Converting
+
+void TFormMain::CreateRunWindows()
+{
+    m_progress = new TFormProgress(this);
+    TRunUiHooks hooks;
+    hooks.Warning = [this](const QString &text) { m_hooks.Warning(this, AppInfo::Name(), text); };
+    hooks.PowerOff = [this] { m_hooks.PowerOff(); };
+    m_runUi = std::make_unique<TWindowConversionUi>(m_session, *this, *m_progress, hooks);
+    ConnectErrorWindow();
+    TConversionDriver &driver = m_session.Driver();
+    driver.SetUi(m_runUi.get());
+    connect(m_progress, &TFormProgress::AbortRequested, this,
+            [this] { m_session.Driver().Abort(); });
+    connect(&driver, &TConversionDriver::Finished, this, &TFormMain::ConversionEnded);
+}
+
+// The error window (FormErrors) connects here. SetCaption: its caption during and after a run.
+// Show: show it after a run that logged errors; when modal (the program ends after it), open it
+// over this window without exec() and call `closed` once the user has closed it, since the close
+// of the program waits for that call. Until it is connected, the log is kept and nothing is
+// shown.
+void TFormMain::ConnectErrorWindow()
+{
+    TErrorWindowHooks hooks;
+    hooks.SetCaption = [this](const QString &caption) { SetErrorWindowCaption(caption); };
+    // A modal error window holds the close back itself (closeEvent), so the run side may go on.
+    hooks.Show = [this](const QString &caption, bool modal, const std::function<void()> &closed) {
+        ShowErrorWindow(caption, modal);
+        if (closed)
+            closed();
+    };
+    m_runUi->SetErrorWindowHooks(hooks);
+}
+
+TConversionDriver &TFormMain::Driver() const
+{
+    return m_session.Driver();
+}
+
+bool TFormMain::Convert()
+{
+    if (m_conversionRunning || m_adding || m_closed) {
+        qCDebug(lcGui) << "convert: busy";
+        return false;
+    }
+    TConversionDriver &driver = m_session.Driver();
+    driver.SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
+    m_conversionRunning = true;
+    if (!driver.actConvertExecute()) {
+        m_conversionRunning = false;
+        return false;
+    }
+    return true;
+}
+
+void TFormMain::ConversionEnded(const TConversionResult &result)
+{
+    qCDebug(lcGui) << "conversion ended: end" << int(result.End) << "files" << result.FileCount
+                   << "errors" << result.ErrorCount << "aborted" << result.Aborted
+                   << result.Message;
+    if (result.ErrorCount > 0)
+        qCDebug(lcGui).noquote() << m_session.ErrorLog().Text();
+    m_conversionRunning = false;
+    InitControls();
+    Q_EMIT ConversionFinished(result);
+}
+
+// -AUTOCONVERT: the run starts once the window is up and every file of the command line is
+// listed.
+void TFormMain::StartAutoConvert()
+{
+    if (!m_session.Params().RunParams.bAutoConvert)
+        return;
+    TFileAdder &adder = m_session.FileAdder();
+    if (adder.IsAdding()) {
+        connect(
+            &adder, &TFileAdder::AddingFinished, this,
+            [this](int, bool) {
+                QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));
 }

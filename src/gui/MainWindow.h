@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BatchScript.h"
+#include "core/ConversionJob.h"
 #include "core/FileListColumns.h"
 #include "gui/FormErrors.h"
 
@@ -19,6 +20,8 @@ class TConversionDriver;
 class TConversionUi;
 class TNotifier;
 class TFileGrid;
+class TFormProgress;
+class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
 struct TAddRequest;
@@ -50,6 +53,8 @@ struct TMainWindowHooks
     std::function<void(const QUrl &url)> OpenUrl; // web pages, files and folders
     // The errors window's save dialog and warnings (its Warning falls back to the one above).
     TFormErrorsHooks ErrorsWindow;
+    // The after-conversion choice "Shut down the computer" (default: SystemPowerOff).
+    std::function<void()> PowerOff;
 };
 
 // The window the user works in: menus, tool bar, the file list with its footer, the settings
@@ -97,14 +102,25 @@ public:
 
     // The window's conversion driver (the batch pass runs through it) and the notifier that
     // tells the desktop when one of its runs has ended.
-    TConversionDriver &Driver() const { return *m_driver; }
+    TConversionDriver &Driver() const;
     TNotifier *Notifier() const { return m_notifier; }
 
     // "Save batch script..." and "Save job list...": asks for the file, then runs the batch pass.
     void SaveBatch(TBatchFormat format);
 
+    // "Convert": converts the checked rows through the session's driver; false when nothing
+    // started (a run or an adding in progress).
+    bool Convert();
+    bool ConversionRunning() const { return m_conversionRunning; }
+    TFormProgress *ProgressWindow() const { return m_progress; }
+    // The run's window side; the error window connects itself here (SetErrorWindowHooks).
+    TWindowConversionUi *RunUi() const { return m_runUi.get(); }
+
 Q_SIGNALS:
     void AddingChanged(bool adding);
+    // A conversion run has ended, after its clean-up and the after-run steps (the driver's
+    // Finished, passed on).
+    void ConversionFinished(const TConversionResult &result);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -128,6 +144,10 @@ private:
     void StoreWindowState();
     void StoreColumns();
     void RunCloseSequence();
+    void CreateRunWindows();
+    void ConnectErrorWindow();
+    void ConversionEnded(const TConversionResult &result);
+    void StartAutoConvert();
 
     void InitColVisibleActions();
     void SetColumnVisible(int column, bool visible);
@@ -163,6 +183,8 @@ private:
     std::shared_ptr<TDesktopFileIconProvider> m_icons;
 
     TFileGrid *m_grid = nullptr;
+    TFormProgress *m_progress = nullptr;
+    std::unique_ptr<TWindowConversionUi> m_runUi;
     QWidget *m_settingsPanel = nullptr;
     TSettingsPanels *m_panels = nullptr; // the settings panel and the metadata panel
     QSplitter *m_splitter = nullptr;
@@ -180,8 +202,6 @@ private:
     QMenu *m_trayPopup = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     TFormErrors *m_formErrors = nullptr;
-    TConversionDriver *m_driver = nullptr;
-    std::unique_ptr<TConversionUi> m_runUi;
     TNotifier *m_notifier = nullptr;
     bool m_closeAfterErrorWindow = false; // a close waits for the modal error window
 

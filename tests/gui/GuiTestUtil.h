@@ -40,6 +40,7 @@ struct TWindowEnv
     QString LogSaveProposal; // the file the dialog proposed
     QStringList Warnings;
     QList<QUrl> OpenedUrls;
+    int PowerOffs = 0; // the after-conversion power off, counted instead of carried out
 
     TWindowEnv()
     {
@@ -85,6 +86,7 @@ struct TWindowEnv
             Warnings << text;
         };
         hooks.OpenUrl = [this](const QUrl &url) { OpenedUrls << url; };
+        hooks.PowerOff = [this] { ++PowerOffs; };
         return hooks;
     }
 

@@ -1,6 +1,7 @@
 #include "GuiTestUtil.h"
 
 #include "core/FileList.h"
+#include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
 #include "gui/SettingsPanels.h"
 
@@ -9,7 +10,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 
 using namespace GuiTest;
@@ -73,6 +78,28 @@ void WriteScreenshot(QLocale::Language language, const QString &name,
     EXPECT_EQ(image.size(), w.Window->size());
 }
 
+// The progress window drawn over its owner where the window manager would centre it, with a
+// plain frame and title bar (the offscreen platform draws no decorations).
+QImage WithDialog(QWidget &owner, QWidget &dialog)
+{
+    QImage image = owner.grab().toImage();
+    const QImage inner = dialog.grab().toImage();
+    const int titleHeight = 26;
+    const QRect frame(QPoint((image.width() - inner.width()) / 2,
+                             (image.height() - inner.height() - titleHeight) / 2),
+                      QSize(inner.width(), inner.height() + titleHeight));
+    QPainter painter(&image);
+    painter.fillRect(frame.adjusted(3, 3, 3, 3), QColor(0, 0, 0, 60));
+    painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), titleHeight)), QColor(60, 64, 72));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(frame.topLeft() + QPoint(10, 0), QSize(frame.width() - 20, titleHeight)),
+                     Qt::AlignVCenter | Qt::AlignLeft, dialog.windowTitle());
+    painter.drawImage(frame.topLeft() + QPoint(0, titleHeight), inner);
+    painter.setPen(QColor(60, 64, 72));
+    painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    return image;
+}
+
 } // namespace
 
 // Pictures for people to look at, not compared with anything.
@@ -107,4 +134,43 @@ TEST(Screenshots, MainWindowWithADarkPalette)
     QApplication::setPalette(dark);
     WriteScreenshot(QLocale::English, QStringLiteral("main-window-dark.png"));
     QApplication::setPalette(saved);
+}
+
+// The main window during a run, locked, with the progress window in front of it. ffmpeg runs at
+// real speed (-re) so the picture catches it half way.
+TEST(Screenshots, ConversionWithTheProgressWindow)
+{
+    TWindowEnv env;
+    const QString slow = env.Settings.path() + QStringLiteral("/slow-ffmpeg");
+    QFile script(slow);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' -re \"$@\"\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QString in = env.Settings.path() + QStringLiteral("/Recordings");
+    QDir().mkpath(in);
+    const QStringList files = {
+        QStringLiteral("-FFMPEG=") + slow,
+        Fixtures::CopyTo(Fixtures::FlvMp3Long(20), in, QStringLiteral("Interview part 1.flv")),
+        Fixtures::CopyTo(Fixtures::FlvMp3(), in, QStringLiteral("Interview part 2.flv")),
+        Fixtures::CopyTo(Fixtures::FlvAac(), in, QStringLiteral("Concert.flv"))};
+    TRunningWindow w(env, files);
+    ASSERT_EQ(w.List().rowCount(), 3);
+    TMainControls &c = w.Session.Controls();
+    c.Output.OutDirMode = odmCustom;
+    c.Output.OutDir = env.Settings.path() + QStringLiteral("/Music");
+    TFormProgress *progress = w.Window->ProgressWindow();
+    w.Action("actConvert")->trigger();
+    const auto *bar = progress->findChild<QProgressBar *>(QStringLiteral("pbFile"));
+    const auto *speed = progress->findChild<QLabel *>(QStringLiteral("lblSpeed"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return progress->isVisible() && bar->value() >= 30 && !speed->text().isEmpty(); },
+        60000));
+    QTest::qWait(600); // a time-left estimate and a repaint after the last report
+    const QImage image = WithDialog(*w.Window, *progress);
+    const QString path = ScreenshotDir() + QStringLiteral("/conversion-progress.png");
+    EXPECT_TRUE(image.save(path)) << path.toStdString();
+
+    QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Window->ConversionRunning(); }, 60000));
 }

@@ -1,0 +1,393 @@
+// Converting from the main window: the lock during a run, the statuses in the grid, the progress
+// window, Abort from its three ways in, the after-conversion choice and -AUTOCONVERT with the
+// window. The real ffmpeg converts media made for the test; a wrapper paced with -re makes a
+// conversion that runs for 20 s, long enough to abort it with certainty.
+#include "GuiTestUtil.h"
+
+#include "base/AppInfo.h"
+#include "core/FileList.h"
+#include "gui/FormProgress.h"
+#include "gui/WindowRunUi.h"
+#include "support/LoopGapMeter.h"
+#include "support/Processes.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+using namespace GuiTest;
+
+namespace {
+
+// What the run did to the error window, recorded instead of shown.
+struct TErrorWindowRecord
+{
+    QStringList Captions;
+    QStringList Shown;
+    bool Modal = false;
+    std::function<void()> Closed;
+
+    TErrorWindowHooks Hooks()
+    {
+        TErrorWindowHooks hooks;
+        hooks.SetCaption = [this](const QString &caption) { Captions << caption; };
+        hooks.Show = [this](const QString &caption, bool modal, std::function<void()> closed) {
+            Shown << caption;
+            Modal = modal;
+            Closed = std::move(closed);
+        };
+        return hooks;
+    }
+};
+
+// Notes whether a window was ever shown.
+class TShowWatcher : public QObject
+{
+public:
+    TShowWatcher(bool *shown, QObject *parent) : QObject(parent), m_shown(shown) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            *m_shown = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool *m_shown;
+};
+
+// ffmpeg slowed to real time by -re; stubborn: it also ignores "q" (no standard input), so only
+// the kill after the grace time stops it.
+QString SlowFFmpeg(const QString &folder, bool stubborn)
+{
+    const QString file =
+        folder + (stubborn ? QStringLiteral("/stubborn-ffmpeg") : QStringLiteral("/slow-ffmpeg"));
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' " +
+            (stubborn ? "-nostdin " : "") + "-re \"$@\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return file;
+}
+
+std::vector<qint64> FfmpegChildren()
+{
+    return Processes::LiveChildren(::getpid(), QStringLiteral("ffmpeg"));
+}
+
+QString Text(const TFormProgress *form, const char *label)
+{
+    const auto *l = form->findChild<QLabel *>(QLatin1String(label));
+    return l ? l->text() : QString();
+}
+
+// Converts into a folder of its own; nothing after the run unless a test asks.
+void UseOutputFolder(TRunningWindow &w, const QString &folder)
+{
+    TMainControls &c = w.Session.Controls();
+    c.Output.OutDirMode = odmCustom;
+    c.Output.OutDir = folder;
+}
+
+bool WaitForRunEnd(TRunningWindow &w, int timeoutMs = 120000)
+{
+    return QTest::qWaitFor([&] { return !w.Window->ConversionRunning(); }, timeoutMs);
+}
+
+} // namespace
+
+TEST(ConversionWindow, GoodAndCorruptRowsEndWithTheirStatusesWhileTheWindowIsLocked)
+{
+    TWindowEnv env;
+    const QString in = env.Settings.path() + QStringLiteral("/in");
+    QDir().mkpath(in);
+    const QStringList files = {
+        Fixtures::CopyTo(Fixtures::FlvMp3(), in, QStringLiteral("good.flv")),
+        Fixtures::CopyTo(Fixtures::Corrupt(), in, QStringLiteral("bad.flv"))};
+    TRunningWindow w(env, files);
+    ASSERT_EQ(w.List().rowCount(), 2);
+    const QString out = env.Settings.path() + QStringLiteral("/out");
+    UseOutputFolder(w, out);
+    // A failed row rules out the after-conversion choice.
+    w.Session.Controls().AfterConversion = acPowerOff;
+    TErrorWindowRecord errors;
+    w.Window->RunUi()->SetErrorWindowHooks(errors.Hooks());
+    QSignalSpy finished(w.Window.get(), &TFormMain::ConversionFinished);
+    TFormProgress *progress = w.Window->ProgressWindow();
+
+    w.Action("actConvert")->trigger();
+    ASSERT_TRUE(w.Window->ConversionRunning());
+    // Locked: nothing starts a second run or changes the list; the tray's items stay.
+    for (const char *name : {"actConvert", "actAddFiles", "actClearFileList", "actCheckAll",
+                             "actShowOptions", "actEsc"})
+        EXPECT_FALSE(w.Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(w.Action("actShowHideMainWindow")->isEnabled());
+    EXPECT_FALSE(w.Window->Grid()->isEnabled());
+    EXPECT_FALSE(w.Window->Convert());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return progress->isVisible(); }, 60000));
+    EXPECT_EQ(progress->AbortButton()->text(), QStringLiteral("Abort"));
+
+    ASSERT_TRUE(WaitForRunEnd(w));
+    ASSERT_EQ(finished.size(), 1);
+    const TConversionResult result = finished.at(0).at(0).value<TConversionResult>();
+    ASSERT_EQ(result.Rows.size(), 2u);
+    const int code = result.Rows[1].ExitCode;
+    EXPECT_GT(code, 0);
+    EXPECT_EQ(w.List().CellText(0, colStatus), QString());
+    EXPECT_EQ(w.List().CellText(1, colStatus), QStringLiteral("Error (%1)").arg(code));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/good.mp3")));
+
+    EXPECT_EQ(errors.Shown, QStringList{QStringLiteral("Errors (1)")});
+    EXPECT_FALSE(errors.Modal);
+    EXPECT_EQ(errors.Captions.value(0), QStringLiteral("Errors"));
+    EXPECT_EQ(env.PowerOffs, 0);
+    EXPECT_TRUE(w.Window->isVisible());
+    // "Close after conversion" is checked by default.
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(progress->AbortButton()->text(), QStringLiteral("Close"));
+    EXPECT_EQ(w.Window->windowTitle(), TProgressTexts::DefaultAppTitle());
+    EXPECT_TRUE(w.Action("actConvert")->isEnabled());
+    EXPECT_TRUE(w.Window->Grid()->isEnabled());
+    EXPECT_FALSE(w.Action("actEsc")->isEnabled()); // EscExit is off
+    EXPECT_TRUE(env.Warnings.isEmpty()) << env.Warnings.join(u'\n').toStdString();
+}
+
+TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
+{
+    const QString longClip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(longClip.isEmpty());
+    enum class TWay { Button, Escape, CloseBox };
+    struct TCase
+    {
+        TWay Way;
+        bool Stubborn;
+        const char *Name;
+    };
+    for (const TCase &c : {TCase{TWay::Button, false, "Abort button"},
+                           TCase{TWay::Escape, true, "Esc, ffmpeg ignores q"},
+                           TCase{TWay::CloseBox, false, "closing the progress window"}}) {
+        SCOPED_TRACE(c.Name);
+        TWindowEnv env;
+        const QString in = env.Settings.path() + QStringLiteral("/in");
+        QDir().mkpath(in);
+        const QString ffmpeg = SlowFFmpeg(env.Settings.path(), c.Stubborn);
+        TRunningWindow w(env, {QStringLiteral("-FFMPEG=") + ffmpeg,
+                               Fixtures::CopyTo(longClip, in, QStringLiteral("first.flv")),
+                               Fixtures::CopyTo(longClip, in, QStringLiteral("second.flv"))});
+        ASSERT_EQ(w.List().rowCount(), 2);
+        UseOutputFolder(w, env.Settings.path() + QStringLiteral("/out"));
+        w.Session.Controls().AfterConversion = acPowerOff;
+        const QString ready = w.List().CellText(1, colStatus);
+        TFormProgress *progress = w.Window->ProgressWindow();
+
+        const TLoopGapMeter meter;
+        w.Action("actConvert")->trigger();
+        // ffmpeg runs and has reported its time: the conversion is under way.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !FfmpegChildren().empty() && !Text(progress, "lblTime").isEmpty(); },
+            60000));
+        QElapsedTimer sinceAbort;
+        sinceAbort.start();
+        switch (c.Way) {
+        case TWay::Button:
+            QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
+            QTest::mouseClick(progress->AbortButton(), Qt::LeftButton); // twice: still one abort
+            break;
+        case TWay::Escape:
+            QTest::keyClick(progress, Qt::Key_Escape);
+            break;
+        case TWay::CloseBox:
+            progress->close();
+            break;
+        }
+        // The job sends "q" at once and kills ffmpeg a second later; the bound is generous for a
+        // busy machine, the input would take 20 s.
+        EXPECT_TRUE(QTest::qWaitFor([] { return FfmpegChildren().empty(); }, 10000));
+        EXPECT_LT(sinceAbort.elapsed(), 10000);
+        ASSERT_TRUE(WaitForRunEnd(w, 60000));
+        EXPECT_TRUE(FfmpegChildren().empty());
+
+        EXPECT_EQ(w.List().CellText(0, colStatus), QStringLiteral("Aborted"));
+        EXPECT_EQ(w.List().CellText(1, colStatus), ready);
+        EXPECT_EQ(env.PowerOffs, 0);
+        EXPECT_TRUE(w.Window->isVisible());
+        // The window kept turning its event loop throughout.
+        EXPECT_GT(meter.Turns(), 10);
+        EXPECT_LT(meter.LongestGapMs(), 3000.0);
+    }
+}
+
+TEST(ConversionWindow, AfterConversionChoiceClosesOrPowersOff)
+{
+    for (const int choice : {int(acDoNothing), int(acCloseApplication), int(acPowerOff)}) {
+        SCOPED_TRACE(choice);
+        TWindowEnv env;
+        TRunningWindow w(env, {Fixtures::FlvMp3()});
+        UseOutputFolder(w, env.Settings.path() + QStringLiteral("/out"));
+        w.Session.Controls().AfterConversion = choice;
+        w.Action("actConvert")->trigger();
+        ASSERT_TRUE(WaitForRunEnd(w));
+        EXPECT_EQ(w.List().CellText(0, colStatus), QString());
+        EXPECT_EQ(env.PowerOffs, choice == acPowerOff ? 1 : 0);
+        if (choice == acDoNothing) {
+            QTest::qWait(50);
+            EXPECT_TRUE(w.Window->isVisible());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Window->isVisible(); }, 10000));
+        }
+    }
+}
+
+// -AUTOCONVERT -AUTOCLOSE -SILENT=1 with the window: no progress window; the error window is
+// shown modally and the program ends only once it has been closed.
+TEST(ConversionWindow, AutoConvertRunsAndClosesTheWindowAfterTheErrorWindow)
+{
+    TWindowEnv env;
+    const QString out = env.Settings.path() + QStringLiteral("/out");
+    TSession session;
+    TFormMain window(session, env.Hooks());
+    TErrorWindowRecord errors;
+    window.RunUi()->SetErrorWindowHooks(errors.Hooks());
+    QSignalSpy finished(&window, &TFormMain::ConversionFinished);
+    bool progressShown = false;
+    window.ProgressWindow()->installEventFilter(new TShowWatcher(&progressShown, &window));
+    window.Start({QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                  QStringLiteral("-SILENT=1"), QStringLiteral("-OUTDIR=") + out, Fixtures::FlvMp3(),
+                  Fixtures::Corrupt()},
+                 env.Options());
+    window.show();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(progressShown);
+    EXPECT_EQ(errors.Shown, QStringList{QStringLiteral("Errors (1)")});
+    EXPECT_TRUE(errors.Modal);
+    QTest::qWait(50);
+    EXPECT_TRUE(window.isVisible()); // held back by the error window
+    ASSERT_TRUE(errors.Closed);
+    errors.Closed();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/") +
+                                  QFileInfo(Fixtures::FlvMp3()).completeBaseName() +
+                                  QStringLiteral(".mp3")));
+}
+
+// The program itself: an unattended run with the window ends with the terminal run's status.
+TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    struct TCase
+    {
+        QString Input;
+        int Exit;
+    };
+    for (const TCase &c : {TCase{Fixtures::FlvMp3(), 0}, TCase{Fixtures::Corrupt(), 1}}) {
+        QProcess quelvo;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":0")); // asks for the window
+        environment.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), tmp.path());
+        quelvo.setProcessEnvironment(environment);
+        quelvo.start(QStringLiteral(QUELVO_TEST_BINARY),
+                     {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+                      QStringLiteral("-SILENT=1"),
+                      QStringLiteral("-OUTDIR=") + tmp.path() + QStringLiteral("/out"), c.Input});
+        ASSERT_TRUE(quelvo.waitForFinished(120000));
+        EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quelvo.exitCode(), c.Exit) << quelvo.readAllStandardError().toStdString();
+    }
+}
+
+// The progress window with several rows at once: a line and a bar per running row, the details
+// following the row that started first, and the batch bar over all of them.
+TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
+{
+    qint64 now = 0;
+    TFormProgress form(nullptr, [&now] { return now; });
+    TAppStrings strings;
+    form.SetLang(strings);
+    form.BeginRun({{0, 100}, {1, 100}, {2, 200}});
+    form.show();
+    form.RowStarted(0, 1, 3, QStringLiteral("/in/a.flv"));
+    EXPECT_EQ(form.RowLineCount(), 1);
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    form.RowStarted(1, 2, 3, QStringLiteral("/in/b.flv"));
+    form.SetOutputFile(QStringLiteral("/out/b.mp3"));
+    EXPECT_EQ(form.RowLineCount(), 2);
+    EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+
+    TProgressDisplay a;
+    a.Row = 0;
+    a.BarPosition = 50;
+    a.TimeText = QStringLiteral("00:00:50.00 / 00:01:40");
+    a.DoneSeconds = 50;
+    a.DurationSeconds = 100;
+    TProgressDisplay b = a;
+    b.Row = 1;
+    b.BarPosition = 25;
+    b.TimeText = QStringLiteral("00:00:25.00 / 00:01:40");
+    b.DoneSeconds = 25;
+    now = 10000;
+    form.ShowDisplay(a);
+    form.ShowDisplay(b);
+    // The details are row 0's; row 1's output went to its own line only.
+    EXPECT_EQ(Text(&form, "lblInputFile"), QStringLiteral("/in/a.flv"));
+    EXPECT_EQ(Text(&form, "lblTime"), a.TimeText);
+    EXPECT_EQ(form.findChild<QProgressBar *>(QStringLiteral("pbFile"))->value(), 50);
+    // 50 s of media in 10 s: 50 s more for row 0's rest, and 75 s of 400 s done over the batch.
+    EXPECT_EQ(Text(&form, "lblTimeLeft"), QStringLiteral("00:00:10"));
+    EXPECT_EQ(form.findChild<QProgressBar *>(QStringLiteral("pbBatch"))->value(), 18);
+    EXPECT_EQ(Text(&form, "lblBatchTimeLeft"), TimeLeftText(form.Batch().BatchSecondsLeft()));
+    ASSERT_TRUE(form.Batch().BatchSecondsLeft());
+    EXPECT_NEAR(*form.Batch().BatchSecondsLeft(), 325.0 / 7.5, 0.01);
+
+    form.RowFinished(0);
+    EXPECT_EQ(form.RowLineCount(), 1);
+    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    EXPECT_EQ(Text(&form, "lblInputFile"), QStringLiteral("/in/b.flv"));
+    EXPECT_EQ(Text(&form, "lblOutputFile"), QStringLiteral("/out/b.mp3"));
+    EXPECT_EQ(form.Batch().FinishedCount(), 1);
+    form.EndRun({});
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Conversion"));
+}
+
+TEST(ConversionWindow, BatchTimeLeftFollowsLengthsLearntDuringTheRun)
+{
+    qint64 now = 0;
+    TBatchProgress batch([&now] { return now; });
+    // The list knows only the first length; the second file reports its own once it runs.
+    batch.Start({{4, 60}, {7, 0}});
+    EXPECT_FALSE(batch.BatchSecondsLeft());
+    batch.RowStarted(4);
+    TProgressDisplay d;
+    d.Row = 4;
+    d.DurationSeconds = 60;
+    d.DoneSeconds = 30;
+    now = 5000;
+    batch.Progress(d);
+    EXPECT_EQ(batch.BatchPercent(), 50);
+    EXPECT_NEAR(*batch.RowSecondsLeft(4), 5.0, 0.01);
+    EXPECT_NEAR(*batch.BatchSecondsLeft(), 5.0, 0.01);
+    batch.RowFinished(4);
+    batch.RowStarted(7);
+    EXPECT_FALSE(batch.RowSecondsLeft(7)); // no length yet
+    d.Row = 7;
+    d.DurationSeconds = 60;
+    d.DoneSeconds = 0;
+    now = 10000;
+    batch.Progress(d);
+    // 60 of 120 s done in 10 s: 10 s left for the batch.
+    EXPECT_EQ(batch.BatchPercent(), 50);
+    EXPECT_NEAR(*batch.BatchSecondsLeft(), 10.0, 0.01);
+    EXPECT_EQ(batch.FinishedCount(), 1);
+    EXPECT_EQ(TimeLeftText(std::nullopt), QStringLiteral("--:--:--"));
+    EXPECT_EQ(TimeLeftText(3725.2), QStringLiteral("01:02:06"));
+}
