@@ -20,9 +20,10 @@
 // ---------------------------------------------------------------------------------------------
 // Batch accounting
 
-TBatchProgress::TBatchProgress(TClock clock) : m_clock(clock), m_batch(std::move(clock)) {}
+TWindowBatchProgress::TWindowBatchProgress(TClock clock) : m_clock(clock), m_batch(std::move(clock))
+{}
 
-void TBatchProgress::Start(const std::vector<TRowLength> &rows)
+void TWindowBatchProgress::Start(const std::vector<TRowLength> &rows)
 {
     m_rows.clear();
     for (const TRowLength &r : rows)
@@ -32,7 +33,7 @@ void TBatchProgress::Start(const std::vector<TRowLength> &rows)
         m_batch.Start(m_batchBase);
 }
 
-void TBatchProgress::RowStarted(int row)
+void TWindowBatchProgress::RowStarted(int row)
 {
     TRow &r = m_rows[row];
     r.Running = true;
@@ -44,7 +45,7 @@ void TBatchProgress::RowStarted(int row)
         r.TimeLeft->Start(r.Base);
 }
 
-void TBatchProgress::Progress(const TProgressDisplay &display)
+void TWindowBatchProgress::Progress(const TProgressDisplay &display)
 {
     const auto it = m_rows.find(display.Row);
     if (it == m_rows.end() || !it->second.Running)
@@ -70,7 +71,7 @@ void TBatchProgress::Progress(const TProgressDisplay &display)
     UpdateBatch();
 }
 
-void TBatchProgress::RowFinished(int row)
+void TWindowBatchProgress::RowFinished(int row)
 {
     TRow &r = m_rows[row];
     r.Running = false;
@@ -79,7 +80,7 @@ void TBatchProgress::RowFinished(int row)
     UpdateBatch();
 }
 
-double TBatchProgress::TotalSeconds() const
+double TWindowBatchProgress::TotalSeconds() const
 {
     double total = 0;
     for (const auto &[row, r] : m_rows)
@@ -87,7 +88,7 @@ double TBatchProgress::TotalSeconds() const
     return total;
 }
 
-double TBatchProgress::DoneSeconds() const
+double TWindowBatchProgress::DoneSeconds() const
 {
     double done = 0;
     for (const auto &[row, r] : m_rows)
@@ -95,7 +96,7 @@ double TBatchProgress::DoneSeconds() const
     return done;
 }
 
-void TBatchProgress::UpdateBatch()
+void TWindowBatchProgress::UpdateBatch()
 {
     const double total = TotalSeconds();
     if (total <= 0)
@@ -107,13 +108,13 @@ void TBatchProgress::UpdateBatch()
     m_batch.Update(DoneSeconds() * m_batchBase / total);
 }
 
-int TBatchProgress::FinishedCount() const
+int TWindowBatchProgress::FinishedCount() const
 {
     return int(std::count_if(m_rows.begin(), m_rows.end(),
                              [](const auto &entry) { return entry.second.Finished; }));
 }
 
-int TBatchProgress::BatchPercent() const
+int TWindowBatchProgress::BatchPercent() const
 {
     const double total = TotalSeconds();
     if (total > 0)
@@ -121,7 +122,7 @@ int TBatchProgress::BatchPercent() const
     return m_rows.empty() ? 0 : FinishedCount() * 100 / int(m_rows.size());
 }
 
-int TBatchProgress::RowPercent(int row) const
+int TWindowBatchProgress::RowPercent(int row) const
 {
     const auto it = m_rows.find(row);
     if (it == m_rows.end())
@@ -132,14 +133,14 @@ int TBatchProgress::RowPercent(int row) const
     return length > 0 ? std::clamp(int(std::floor(it->second.Done * 100 / length)), 0, 100) : 0;
 }
 
-std::optional<double> TBatchProgress::BatchSecondsLeft() const
+std::optional<double> TWindowBatchProgress::BatchSecondsLeft() const
 {
     if (m_batchBase <= 0)
         return std::nullopt;
     return m_batch.SecondsLeft();
 }
 
-std::optional<double> TBatchProgress::RowSecondsLeft(int row) const
+std::optional<double> TWindowBatchProgress::RowSecondsLeft(int row) const
 {
     const auto it = m_rows.find(row);
     if (it == m_rows.end() || !it->second.TimeLeft || it->second.Base <= 0)
@@ -207,7 +208,7 @@ QProgressBar *NewBar(QWidget *parent, const char *name)
 
 } // namespace
 
-TFormProgress::TFormProgress(QWidget *parent, TBatchProgress::TClock clock)
+TFormProgress::TFormProgress(QWidget *parent, TWindowBatchProgress::TClock clock)
     : QDialog(parent), m_batch(std::move(clock))
 {
     setObjectName(QStringLiteral("FormProgress"));
@@ -338,7 +339,7 @@ bool TFormProgress::CloseAfterConversion() const
     return m_chCloseAfterConversion->isChecked();
 }
 
-void TFormProgress::BeginRun(const std::vector<TBatchProgress::TRowLength> &rows)
+void TFormProgress::BeginRun(const std::vector<TWindowBatchProgress::TRowLength> &rows)
 {
     m_running = true;
     m_rowViews.clear();

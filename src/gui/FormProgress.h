@@ -26,12 +26,12 @@ class QVBoxLayout;
 // Lengths are media seconds: each row starts with the length the file list knows and takes the
 // length the conversion reports once it has one. Finished rows count with their whole length,
 // also when they failed or were skipped.
-class TBatchProgress
+class TWindowBatchProgress
 {
 public:
     using TClock = TTimeLeftEstimator::TClock;
 
-    explicit TBatchProgress(TClock clock = {});
+    explicit TWindowBatchProgress(TClock clock = {});
 
     struct TRowLength
     {
@@ -88,7 +88,7 @@ class TFormProgress : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TFormProgress(QWidget *parent = nullptr, TBatchProgress::TClock clock = {});
+    explicit TFormProgress(QWidget *parent = nullptr, TWindowBatchProgress::TClock clock = {});
     ~TFormProgress() override;
 
     void SetLang(const TAppStrings &strings);
@@ -97,7 +97,7 @@ public:
     void SetStatusColors(const QColor &ok, const QColor &error);
 
     // A run begins with these rows, or ends.
-    void BeginRun(const std::vector<TBatchProgress::TRowLength> &rows);
+    void BeginRun(const std::vector<TWindowBatchProgress::TRowLength> &rows);
     void EndRun(const QString &idleCaption);
     bool RunActive() const { return m_running; }
 
@@ -111,7 +111,7 @@ public:
     void RowFinished(int row);
 
     bool CloseAfterConversion() const;
-    const TBatchProgress &Batch() const { return m_batch; }
+    const TWindowBatchProgress &Batch() const { return m_batch; }
     QPushButton *AbortButton() const { return m_btnAbort; }
     // The running rows' own lines, in the order they started.
     int RowLineCount() const { return int(m_rowViews.size()); }
@@ -149,7 +149,7 @@ private:
     void UpdateRowLines();
     void FitHeight();
 
-    TBatchProgress m_batch;
+    TWindowBatchProgress m_batch;
     bool m_running = false;
     int m_lastStartedRow = -1;
     std::vector<std::unique_ptr<TRowView>> m_rowViews; // in the order they started

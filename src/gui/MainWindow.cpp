@@ -433,7 +433,6 @@ void TFormMain::CreateActions()
     }
 
     // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name :
     for (const char *name : {"actShowOptions", "actShowHideFileInfo", "actPlay", "actShowCmdLine",
                              "actToolsInfo", "actCheckUpdate", "actAbout"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));

@@ -45,11 +45,11 @@ TWindowConversionUi::TWindowConversionUi(TSession &session, TFormMain &main,
         m_hooks.PowerOff = [] { SystemPowerOff(); };
 }
 
-std::vector<TBatchProgress::TRowLength> TWindowConversionUi::CheckedRowLengths() const
+std::vector<TWindowBatchProgress::TRowLength> TWindowConversionUi::CheckedRowLengths() const
 {
     const TFileList &list = m_session.FileList();
     const TEncoderControls &encoder = m_session.Controls().Encoder;
-    std::vector<TBatchProgress::TRowLength> rows;
+    std::vector<TWindowBatchProgress::TRowLength> rows;
     for (int row = 0; row < list.rowCount(); ++row) {
         if (list.CellBool(row, colActive))
             rows.push_back({row, RowLengthSeconds(list, row, encoder)});

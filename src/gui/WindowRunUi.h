@@ -50,7 +50,7 @@ public:
     TRunUiHooks &Hooks() { return m_hooks; }
 
     // The lengths the file list knows for the checked rows, as a run takes them.
-    std::vector<TBatchProgress::TRowLength> CheckedRowLengths() const;
+    std::vector<TWindowBatchProgress::TRowLength> CheckedRowLengths() const;
 
     void DisableAll() override;
     void EnableAll() override;

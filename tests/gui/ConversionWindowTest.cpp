@@ -362,7 +362,7 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
 TEST(ConversionWindow, BatchTimeLeftFollowsLengthsLearntDuringTheRun)
 {
     qint64 now = 0;
-    TBatchProgress batch([&now] { return now; });
+    TWindowBatchProgress batch([&now] { return now; });
     // The list knows only the first length; the second file reports its own once it runs.
     batch.Start({{4, 60}, {7, 0}});
     EXPECT_FALSE(batch.BatchSecondsLeft());
