@@ -118,7 +118,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
-    const QString quelvo = QStringLiteral(QUELVO_TEST_BINARY);
+    // A second argument names another quelvo program, to compare two builds.
+    const QString quelvo =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUELVO_TEST_BINARY);
     if (!QFile::exists(quelvo)) {
         std::fprintf(stderr, "build the quelvo program first (%s)\n", qPrintable(quelvo));
         return 2;

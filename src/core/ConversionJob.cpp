@@ -101,6 +101,25 @@ struct TFinishOutcome
     int TagResult = trOk;
 };
 
+// The source's container metadata as the MediaInfo stage of the row's analysis read it; nothing
+// when that stage did not run (then the tag step asks ffprobe).
+std::optional<TTagRec> KnownContainerTags(const TVideoFileInfo &info)
+{
+    if (info.MediaInfoFull.isEmpty())
+        return std::nullopt;
+    const TContainerTags &c = info.ContainerTags;
+    TTagRec rec;
+    rec.Title = c.Title;
+    rec.Artist = c.Artist;
+    rec.Album = c.Album;
+    rec.Year = c.Year;
+    rec.Genre = c.Genre;
+    rec.Comment = c.Comment;
+    rec.TrackNo = c.TrackNo;
+    rec.TrackCount = c.TrackCount;
+    return rec;
+}
+
 TFinishOutcome FinishOutput(const TFinishWork &work)
 {
     TFinishOutcome outcome{work.Out, trOk};
@@ -608,6 +627,7 @@ TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &targe
         work.Run.HomePage = AppInfo::HomePage();
         work.Run.ParamsAudio = m_ep.ParamsAudio;
         work.Run.FFprobePath = m_snap.Tools.FFprobe;
+        work.Run.SourceContainerTags = KnownContainerTags(*m_fileInfo);
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
     work.Dates = row.Dates;

@@ -51,13 +51,17 @@ void TagsFromRec(const TTagRec &rec, TTags &tags)
 
 // The source's tags: TagLib's reading, or the container metadata when TagLib cannot read the
 // file or finds nothing in it (TagLib may take an FLV with MP3 audio for a bare MP3 stream).
-TTags LoadSourceTags(const QString &fileName, const QString &ffprobePath)
+TTags LoadSourceTags(const QString &fileName, const QString &ffprobePath,
+                     const std::optional<TTagRec> *known = nullptr)
 {
     TTags tags;
-    if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) || ffprobePath.isEmpty())
+    const bool haveKnown = known && known->has_value();
+    if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) || (ffprobePath.isEmpty() && !haveKnown))
         return tags;
     TTagRec rec;
-    if (ReadContainerTags(ffprobePath, fileName, rec)) {
+    if (haveKnown || ReadContainerTags(ffprobePath, fileName, rec)) {
+        if (haveKnown)
+            rec = **known;
         TTags container;
         TagsFromRec(rec, container);
         if (!container.IsEmpty())
@@ -129,7 +133,7 @@ int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind);
 int AddTagCode(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
                const TTagRowValues &row, const TTagRunValues &run);
 int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
-                 const QString &ffprobePath);
+                 const QString &ffprobePath, const std::optional<TTagRec> *known = nullptr);
 int RemoveTagsCode(const QString &fileName, TTagType kind);
 
 // Writes one kind, then a second one only when the first succeeded.
@@ -149,9 +153,11 @@ int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFil
     const bool id3 = run.AACTagsToWrite != attwAPE;
     TFirstFailure result;
     if (ape)
-        result << CopyTagsCode(sourceFile, outputFile, ttAPEv2, run.FFprobePath);
+        result << CopyTagsCode(sourceFile, outputFile, ttAPEv2, run.FFprobePath,
+                               &run.SourceContainerTags);
     if (id3)
-        result << CopyTagsCode(sourceFile, outputFile, ttID3v2, run.FFprobePath);
+        result << CopyTagsCode(sourceFile, outputFile, ttID3v2, run.FFprobePath,
+                               &run.SourceContainerTags);
     result << AddTagCode(panel, sourceFile, outputFile, row, run);
     if (!ape)
         result << RemoveTagsCode(outputFile, ttAPEv2);
@@ -161,11 +167,11 @@ int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFil
 }
 
 int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
-                 const QString &ffprobePath)
+                 const QString &ffprobePath, const std::optional<TTagRec> *known)
 {
     if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
         return trFileMissing;
-    const TTags source = LoadSourceTags(sourceFile, ffprobePath);
+    const TTags source = LoadSourceTags(sourceFile, ffprobePath, known);
     if (source.IsEmpty())
         return trOk; // nothing to copy: keep what the output already holds
     // The source's values go over what the output holds: a field the source lacks keeps what
@@ -364,7 +370,8 @@ int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
 {
     switch (panel.TagSettings) {
     case tsCopyFromSource:
-        return CopyTagsCode(sourceFile, outputFile, ttAutomatic, run.FFprobePath);
+        return CopyTagsCode(sourceFile, outputFile, ttAutomatic, run.FFprobePath,
+                            &run.SourceContainerTags);
     case tsNoMetadata:
         return RemoveTagsCode(outputFile, ttAutomatic);
     case tsCustom:
@@ -379,7 +386,8 @@ int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
                               : choice == mttwID3v1 ? ttID3v1
                                                     : ttAutomatic;
     TFirstFailure result;
-    result << CopyTagsCode(sourceFile, outputFile, copyKind, run.FFprobePath);
+    result << CopyTagsCode(sourceFile, outputFile, copyKind, run.FFprobePath,
+                           &run.SourceContainerTags);
     result << AddTagCode(panel, sourceFile, outputFile, row, run);
     if (choice == mttwID3v2)
         result << RemoveTagsCode(outputFile, ttID3v1);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Reading a source's tags for the file list and writing tags into the outputs of a conversion run.
 
 // The ten tag fields of one file.
@@ -86,6 +88,9 @@ struct TTagRunValues
     QString HomePage;                          // AppInfo::HomePage()
     QString ParamsAudio;                       // the audio arguments of the file just converted
     QString FFprobePath;                       // for sources TagLib cannot read; empty: none
+    // The source's container metadata as the analysis of its row already read it: when set, it
+    // stands in for the ffprobe run for a source TagLib cannot read.
+    std::optional<TTagRec> SourceContainerTags;
 };
 
 // "<title> - <home page>", the encoded-by text of the encoder note.
