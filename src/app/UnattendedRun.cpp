@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QSize>
 #include <QSocketNotifier>
@@ -122,7 +123,7 @@ public:
 
     void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
     {
-        Q_UNUSED(row);
+        m_rows[row] = TRowLine{fileNo, input, QString()};
         m_fileNo = fileNo;
         m_fileCount = fileCount;
         m_input = input;
@@ -139,21 +140,22 @@ public:
         Draw(false);
     }
 
-    void ProgressOutputFile(const QString &path) override { m_output = path; }
+    // Several rows may convert at once: each finished row is told with its own names.
+    void OutputNamed(int row, const QString &path) override { m_rows[row].Output = path; }
 
     void RowFinished(int row, const QString &status, int exitCode) override
     {
-        Q_UNUSED(row);
         Q_UNUSED(exitCode);
+        const TRowLine line = m_rows.take(row);
         if (m_quiet)
             return;
         ClearLive();
         const QString outcome = status.isEmpty() ? QStringLiteral("OK") : status;
-        Print(m_err,
-              QStringLiteral("[%1/%2] %3 -> %4: %5\n")
-                  .arg(m_fileNo)
-                  .arg(m_fileCount)
-                  .arg(m_input, m_output.isEmpty() ? QStringLiteral("-") : m_output, outcome));
+        Print(m_err, QStringLiteral("[%1/%2] %3 -> %4: %5\n")
+                         .arg(line.FileNo)
+                         .arg(m_fileCount)
+                         .arg(line.Input, line.Output.isEmpty() ? QStringLiteral("-") : line.Output,
+                              outcome));
     }
 
     // Message boxes of the window: a warning ends the run, so it is shown even with -SILENT=2.
@@ -206,7 +208,13 @@ private:
     int m_percent = 0;
     QString m_speed;
     QString m_input;
-    QString m_output;
+    struct TRowLine
+    {
+        int FileNo = 0;
+        QString Input;
+        QString Output;
+    };
+    QHash<int, TRowLine> m_rows;
 };
 
 // Prints the arguments that had no effect (unless -SILENT=2) and counts the names that could not

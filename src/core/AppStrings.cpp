@@ -371,6 +371,10 @@ void TAppStrings::SetEN()
     Main.ColumnHeaders = T("Column headers");
     Main.ListFooter = T("Totals of the checked files");
     Main.SettingsPanel = T("Settings");
+    Main.lblSimultaneousConversions = T("Simultaneous conversions:");
+    Main.SimultaneousConversionsHint =
+        T("How many files are converted at the same time. Auto: one per processor core; 1: one "
+          "after the other.");
 
     // Error log window
     Errors.Caption = T("Errors");

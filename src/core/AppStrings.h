@@ -207,7 +207,9 @@
     X(CannotWriteFileList)                                                                         \
     X(ColumnHeaders)                                                                               \
     X(ListFooter)                                                                                  \
-    X(SettingsPanel)
+    X(SettingsPanel)                                                                               \
+    X(lblSimultaneousConversions)                                                                  \
+    X(SimultaneousConversionsHint)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption)                                                                                     \

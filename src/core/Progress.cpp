@@ -244,9 +244,13 @@ void TProgressTracker::UpdateFromOutput()
         m_display.Caption =
             m_texts.ProgressLabel + u' ' + percentText + QLatin1String("% (") + files + u')';
     }
-    if (entry.TimeFound)
+    if (entry.TimeFound) {
         m_display.TimeText =
             entry.TimeText + QLatin1String(" / ") + SecToTimeText(m_state.ProgressDurationSec);
+        m_display.DoneSeconds = std::max(0.0, TimeStrToSec(entry.TimeText));
+    }
+    if (m_display.DurationSeconds <= 0 && m_state.ProgressDurationSec > 0)
+        m_display.DurationSeconds = double(m_state.ProgressDurationSec);
     if (entry.SizeFound)
         m_display.SizeText = entry.SizeText;
     if (entry.BitrateFound)

@@ -16,4 +16,6 @@ struct TRunParams
     QString OutDir;                // -OUTDIR=
     qint32 Silent = 0;             // 0 normal; 1 no progress window; 2 also no error window
     bool bSaveHtml = false;        // set to true by InitAppParams
+    // -JOBS=: conversions side by side for this run (0 "Auto": the cores); -1 when not given.
+    qint32 SimultaneousConversions = -1;
 };
