@@ -11,6 +11,7 @@
 #include "core/TagWriting.h"
 #include "core/WorkPool.h"
 #include "media/FFmpegInfo.h"
+#include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <fcntl.h>
 #include <future>
@@ -74,7 +76,50 @@ struct TAnalysis
 };
 using TAnalysisPtr = std::shared_ptr<const TAnalysis>;
 
-TAnalysisPtr Analyse(const QString &path, const TToolPaths &tools)
+// What the encoder settings read of an input's analysis.
+struct TAnalysisNeeds
+{
+    // ffmpeg's own view of the streams (its codec names and stream numbers, the start time): the
+    // extract format, a chosen audio track, a start offset without an end.
+    bool Console = true;
+    // The audio stream's bit rate ("Auto" bit rate of MP3 CBR and ABR).
+    bool Bitrate = true;
+};
+
+TAnalysisNeeds AnalysisNeedsOf(const TEncoderControls &enc, const QString &autoText)
+{
+    TAnalysisNeeds needs;
+    needs.Console =
+        enc.OutputFormat == ofExtract || enc.AudioTrackNo > 0 || (enc.TimeStart && !enc.TimeEnd);
+    needs.Bitrate = enc.OutputFormat == ofMp3 &&
+                    (enc.BitrateMode == bmCbr || enc.BitrateMode == bmAbr) &&
+                    enc.AudioBitrate.trimmed().toUpper() == autoText.toUpper();
+    return needs;
+}
+
+// The MediaInfo stage alone, in process: enough where the settings need nothing of ffmpeg's own
+// view and MediaInfo knows the length (and the bit rate when it is asked for). Saves starting
+// ffmpeg once more for every file; the command it leads to is the same.
+bool AnalyseInProcess(const QString &path, const TToolPaths &tools, const TAnalysisNeeds &needs,
+                      TVideoFileInfo &info)
+{
+    if (needs.Console || tools.MediaInfoLib.isEmpty())
+        return false;
+    info.FileName = path;
+    const QFileInfo input(path);
+    info.FileSize = input.isFile() ? input.size() : 0;
+    GetFileInfoMediaInfo(path, tools.MediaInfoLib, info);
+    ApplyVideoSizeFromRemainder(info);
+    ApplySingleStreamBitrate(info);
+    if (info.MediaInfoFull.isEmpty() || info.Duration <= 0 || info.NumberOfAudioStreams == 0 ||
+        (needs.Bitrate && info.AudioStreams[0].Bitrate <= 0))
+        return false;
+    // The progress length in whole seconds, as the console analysis gives it.
+    info.Seconds = quint32(std::min(info.Duration / 1000.0, double(UINT32_MAX)));
+    return true;
+}
+
+TAnalysisPtr Analyse(const QString &path, const TToolPaths &tools, const TAnalysisNeeds &needs)
 {
     auto analysis = std::make_shared<TAnalysis>();
     analysis->Path = path;
@@ -82,7 +127,10 @@ TAnalysisPtr Analyse(const QString &path, const TToolPaths &tools)
     // The record is large (fixed stream and chapter tables): it lives on the heap.
     auto info = std::make_shared<TVideoFileInfo>();
     ClearVideoFileInfo(*info);
-    GetFileInfoFFmpeg(path, tools.FFmpeg, *info, tools.MediaInfoLib);
+    if (!AnalyseInProcess(path, tools, needs, *info)) {
+        ClearVideoFileInfo(*info);
+        GetFileInfoFFmpeg(path, tools.FFmpeg, *info, tools.MediaInfoLib);
+    }
     if (StampOf(path) != analysis->Stamp)
         analysis->Stamp = {};
     analysis->Info = std::move(info);
@@ -159,6 +207,9 @@ public:
                     std::shared_ptr<TConsoleAbort> abort)
         : m_job(job), m_snap(snapshot), m_texts(snapshot.Texts), m_abort(std::move(abort)),
           m_jobs(snapshot.BatchExport ? 1 : std::max(1, snapshot.SimultaneousConversions)),
+          m_needs(AnalysisNeedsOf(snapshot.Controls.Encoder, snapshot.Texts.Auto.isEmpty()
+                                                                 ? DefaultAutoText
+                                                                 : snapshot.Texts.Auto)),
           m_rows(snapshot.Rows.size())
     {
         for (const TJobRow &r : snapshot.Rows)
@@ -264,6 +315,7 @@ private:
     const TDriverTexts &m_texts;
     std::shared_ptr<TConsoleAbort> m_abort;
     const int m_jobs;
+    const TAnalysisNeeds m_needs;
     TBatchScript m_script;
     TEncodingParams m_ep; // composed row after row, as one conversion after the other would
     int m_errorCount = 0;
@@ -489,7 +541,7 @@ TAnalysisPtr TConversionPass::AnalysisOf(std::size_t index)
     // An analysis made earlier (the previous chapter row of the file, or one made while earlier
     // rows converted) serves only when the file has not changed since.
     if (!analysis || !stamp.Exists || !analysis->Stamp.Exists || !(analysis->Stamp == stamp)) {
-        analysis = Analyse(path, m_snap.Tools);
+        analysis = Analyse(path, m_snap.Tools, m_needs);
         std::promise<TAnalysisPtr> made;
         made.set_value(analysis);
         m_analyses[path] = made.get_future().share();
@@ -511,8 +563,8 @@ void TConversionPass::Prefetch(std::size_t from)
         const QString path = CollapseSlashes(m_snap.Rows[i].Path);
         if (m_analyses.count(path) > 0)
             continue;
-        m_analyses[path] =
-            m_pool->Submit([path, tools = m_snap.Tools] { return Analyse(path, tools); });
+        m_analyses[path] = m_pool->Submit(
+            [path, tools = m_snap.Tools, needs = m_needs] { return Analyse(path, tools, needs); });
     }
 }
 

@@ -151,9 +151,11 @@ TEST_F(ConversionJobTest, TheModelThreadsEventLoopIsNeverBlocked)
     }
 }
 
-// The tools a row starts: its analysis and its conversion, nothing else. The output is judged
-// from what ffmpeg reported and the source's container tags come from the row's analysis, so no
-// further ffmpeg or ffprobe runs per file; the tags still reach the output.
+// The tools a row starts: its conversion, nothing else. MediaInfo's analysis in process serves the
+// settings (bit rate "Auto", the length), the output is judged from what ffmpeg reported and the
+// source's container tags come from the row's analysis, so no further ffmpeg or ffprobe runs per
+// file; the tags still reach the output. Settings that need ffmpeg's own view of the streams (the
+// extract format) still get its analysis.
 TEST_F(ConversionJobTest, EachRowRunsOnlyItsAnalysisAndItsConversion)
 {
     const auto logged = [this](const char *name, const QString &tool) {
@@ -179,13 +181,22 @@ TEST_F(ConversionJobTest, EachRowRunsOnlyItsAnalysisAndItsConversion)
     QFile log(Path("calls.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList calls = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    EXPECT_EQ(calls.size(), 6) << calls.join(u'\n').toStdString();
-    EXPECT_EQ(calls.filter(QStringLiteral("libmp3lame")).size(), 3);
+    EXPECT_EQ(calls.size(), 3) << calls.join(u'\n').toStdString();
+    EXPECT_EQ(calls.filter(QStringLiteral("libmp3lame -b:a 128k")).size(), 3);
     for (int i = 1; i <= 3; ++i) {
         TTagRec tags;
         ReadFileTags(Path("out/clip %1.mp3").arg(i), tags);
         EXPECT_EQ(tags.Artist, QString::fromUtf8(Fixtures::TagArtist)) << i;
     }
+
+    log.close();
+    ASSERT_TRUE(log.remove());
+    m_snapshot.Controls.Encoder.OutputFormat = ofExtract;
+    m_snapshot.Controls.Output.OutDir = Path("extract");
+    TConversionJob extract(m_snapshot);
+    ASSERT_TRUE(extract.RunHere().Succeeded());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 6);
 }
 
 // Two jobs side by side, each with an ffmpeg that takes 20 s. Abort on one reaches only its own
