@@ -1,15 +1,18 @@
-// What Quelvo's unattended run costs on top of ffmpeg itself: 20 Flash videos of 30 s each are
-// converted to MP3 by "quelvo -AUTOCONVERT -AUTOCLOSE" and, in the same run, by a plain shell
-// loop of the very ffmpeg command lines Quelvo runs (taken from its batch script). Over a few
-// rounds the side that runs first alternates, so neither always gets the cooler machine or the
+// What Quelvo's unattended run costs on top of ffmpeg itself, and what it gains by converting
+// several files at once: 20 Flash videos of 30 s each are converted to MP3 by "quelvo -AUTOCONVERT
+// -AUTOCLOSE" with -JOBS=1 and with -JOBS=AUTO, by a plain shell loop of the very ffmpeg command
+// lines Quelvo runs (taken from its batch script) and by "xargs -P <cores>" over the same lines.
+// Over a few rounds the order of the sides rotates, so none always gets the cooler machine or the
 // warmer file cache; the medians of the wall times and of the processor times (the children's
 // user + system time, which the load of other programs does not inflate) and their ratios are
-// printed. Quelvo's wall time must stay within 1.15 of the loop's; exit status 1 when it does not
-// (this program measures and prints, it is not part of the test suite).
+// printed. Targets: -JOBS=1 within 1.05 of the loop; AUTO at least 1.8 times as fast as the loop
+// on two cores, or within 0.95 of what xargs reaches. Exit status 1 when a target is missed (this
+// program measures and prints, it is not part of the test suite).
 #include "core/AppParams.h"
 #include "core/Driver.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
+#include "core/WorkPool.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>
@@ -23,13 +26,16 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int FileCount = 20;
 constexpr int Seconds = 30;
-constexpr double Limit = 1.15;
+constexpr double SequentialLimit = 1.05;
+constexpr double ParallelSpeedup = 1.8;
+constexpr double OfXargs = 0.95;
 
 double Median(std::vector<double> values)
 {
@@ -75,6 +81,27 @@ QString LoopScript(const QStringList &inputs, const QString &outDir, const QStri
     return lines.join(u'\n') + u'\n';
 }
 
+// The same commands for xargs: one per line, run "cores" at a time by a shell each.
+QString XargsScript(const QString &loopScript, const QString &commandsFile, int cores)
+{
+    QStringList commands;
+    QString ffmpegLine;
+    for (const QString &line : loopScript.split(u'\n')) {
+        if (line.startsWith(QStringLiteral("ffmpeg=")))
+            ffmpegLine = line;
+        else if (line.startsWith(QStringLiteral("\"$ffmpeg\"")))
+            commands << line;
+    }
+    QFile f(commandsFile);
+    if (ffmpegLine.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write((commands.join(u'\n') + u'\n').toUtf8()) < 0)
+        return {};
+    return QStringLiteral("#!/bin/sh\n") + ffmpegLine +
+           QStringLiteral("\nexport ffmpeg\nxargs -d '\\n' -P %1 -n 1 sh -c 'eval \"$0\"' < '")
+               .arg(cores) +
+           commandsFile + QStringLiteral("'\n");
+}
+
 // CPU time of the waited-for children (and theirs), so the work of both sides can be compared
 // apart from the load of the machine.
 double ChildrenCpuMs()
@@ -112,17 +139,34 @@ TTimed RunTimed(const QString &program, const QStringList &args, const QStringLi
     return {t.nsecsElapsed() / 1e6, ChildrenCpuMs() - cpuBefore};
 }
 
+struct TSide
+{
+    const char *Name;
+    std::function<TTimed()> Run;
+    std::vector<double> WallMs;
+    std::vector<double> CpuMs;
+};
+
+bool WriteFile(const QString &file, const QString &text)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toUtf8()) >= 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
-    const QString quelvo = QStringLiteral(QUELVO_TEST_BINARY);
+    // A second argument names another quelvo program, to compare two builds.
+    const QString quelvo =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUELVO_TEST_BINARY);
     if (!QFile::exists(quelvo)) {
         std::fprintf(stderr, "build the quelvo program first (%s)\n", qPrintable(quelvo));
         return 2;
     }
+    const int cores = UsableCores();
 
     QTemporaryDir tmp;
     const QString fixture = Fixtures::FlvMp3Long(Seconds);
@@ -138,70 +182,79 @@ int main(int argc, char **argv)
     const QString outLoop = tmp.filePath(QStringLiteral("out-loop"));
     const QString settings = tmp.filePath(QStringLiteral("settings"));
     const QString scriptFile = tmp.filePath(QStringLiteral("loop.sh"));
+    const QString xargsFile = tmp.filePath(QStringLiteral("xargs.sh"));
     const QString script = LoopScript(inputs, outLoop, scriptFile);
-    if (script.isEmpty()) {
+    const QString xargs =
+        script.isEmpty() ? QString()
+                         : XargsScript(script, tmp.filePath(QStringLiteral("commands")), cores);
+    if (xargs.isEmpty()) {
         std::fprintf(stderr, "could not compose the ffmpeg command lines\n");
         return 2;
     }
-    QFile f(scriptFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(script.toUtf8()) < 0)
+    if (!WriteFile(scriptFile, script) || !WriteFile(xargsFile, xargs))
         return 2;
-    f.close();
 
-    QStringList quelvoArgs{QStringLiteral("-AUTOCONVERT"),
-                           QStringLiteral("-AUTOCLOSE"),
-                           QStringLiteral("-SILENT=2"),
-                           QStringLiteral("-PROFILE=DEFAULT"),
-                           QStringLiteral("-OVERWRITE=OVERWRITE"),
-                           QStringLiteral("-OUTDIR=") + outQuelvo};
-    quelvoArgs += inputs;
-
-    const auto runLoop = [&] { return RunTimed(QStringLiteral("/bin/sh"), {scriptFile}); };
-    const auto runQuelvo = [&] {
-        return RunTimed(quelvo, quelvoArgs, {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
-    };
-    std::vector<double> quelvoMs;
-    std::vector<double> loopMs;
-    std::vector<double> quelvoCpuMs;
-    std::vector<double> loopCpuMs;
-    for (int round = 0; round < rounds; ++round) {
-        if (!ResetFolder(outLoop) || !ResetFolder(outQuelvo) || !ResetFolder(settings))
-            return 2;
-        const bool quelvoFirst = round % 2 == 1;
-        TTimed loop;
-        TTimed q;
-        if (quelvoFirst) {
-            q = runQuelvo();
-            loop = runLoop();
-        } else {
-            loop = runLoop();
-            q = runQuelvo();
-        }
-        if (loop.WallMs < 0 || q.WallMs < 0)
-            return 2;
+    const QStringList quelvoArgs = QStringList{QStringLiteral("-AUTOCONVERT"),
+                                               QStringLiteral("-AUTOCLOSE"),
+                                               QStringLiteral("-SILENT=2"),
+                                               QStringLiteral("-PROFILE=DEFAULT"),
+                                               QStringLiteral("-OVERWRITE=OVERWRITE"),
+                                               QStringLiteral("-OUTDIR=") + outQuelvo} +
+                                   inputs;
+    const auto runQuelvo = [&](const QString &jobs) {
+        if (!ResetFolder(outQuelvo) || !ResetFolder(settings))
+            return TTimed{};
+        const TTimed t = RunTimed(quelvo, QStringList{QStringLiteral("-JOBS=") + jobs} + quelvoArgs,
+                                  {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
         const int made = int(QDir(outQuelvo).entryList({QStringLiteral("*.mp3")}).size());
-        if (made != FileCount) {
+        if (t.WallMs >= 0 && made != FileCount) {
             std::fprintf(stderr, "quelvo made %d of %d outputs\n", made, FileCount);
-            return 2;
+            return TTimed{};
         }
-        loopMs.push_back(loop.WallMs);
-        quelvoMs.push_back(q.WallMs);
-        loopCpuMs.push_back(loop.CpuMs);
-        quelvoCpuMs.push_back(q.CpuMs);
-        std::printf("round %d (%s first): quelvo %.0f ms (cpu %.0f ms), shell loop %.0f ms (cpu "
-                    "%.0f ms), wall ratio %.3f, cpu ratio %.3f\n",
-                    round + 1, quelvoFirst ? "quelvo" : "loop", q.WallMs, q.CpuMs, loop.WallMs,
-                    loop.CpuMs, q.WallMs / loop.WallMs, q.CpuMs / loop.CpuMs);
+        return t;
+    };
+    const auto runShell = [&](const QString &file) {
+        if (!ResetFolder(outLoop))
+            return TTimed{};
+        return RunTimed(QStringLiteral("/bin/sh"), {file});
+    };
+    std::vector<TSide> sides = {
+        {"shell loop", [&] { return runShell(scriptFile); }, {}, {}},
+        {"xargs -P", [&] { return runShell(xargsFile); }, {}, {}},
+        {"quelvo -JOBS=1", [&] { return runQuelvo(QStringLiteral("1")); }, {}, {}},
+        {"quelvo -JOBS=AUTO", [&] { return runQuelvo(QStringLiteral("AUTO")); }, {}, {}},
+    };
+    for (int round = 0; round < rounds; ++round) {
+        std::printf("round %d:", round + 1);
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            TSide &side = sides[(k + std::size_t(round)) % sides.size()];
+            const TTimed t = side.Run();
+            if (t.WallMs < 0)
+                return 2;
+            side.WallMs.push_back(t.WallMs);
+            side.CpuMs.push_back(t.CpuMs);
+            std::printf("  %s %.0f ms (cpu %.0f ms);", side.Name, t.WallMs, t.CpuMs);
+        }
+        std::printf("\n");
     }
 
-    const double q = Median(quelvoMs);
-    const double loop = Median(loopMs);
-    const double ratio = q / loop;
-    const double cpuRatio = Median(quelvoCpuMs) / Median(loopCpuMs);
-    std::printf("%d files of %d s to MP3 (medians of %d rounds): quelvo %.0f ms (cpu %.0f ms), "
-                "shell loop %.0f ms (cpu %.0f ms)\n",
-                FileCount, Seconds, rounds, q, Median(quelvoCpuMs), loop, Median(loopCpuMs));
-    std::printf("wall ratio %.3f (limit %.2f): %s; cpu ratio %.3f\n", ratio, Limit,
-                ratio <= Limit ? "ok" : "TOO SLOW", cpuRatio);
-    return ratio <= Limit ? 0 : 1;
+    std::printf("%d files of %d s to MP3, %d cores, medians of %d rounds:\n", FileCount, Seconds,
+                cores, rounds);
+    for (const TSide &side : sides)
+        std::printf("  %-18s wall %7.0f ms  cpu %7.0f ms\n", side.Name, Median(side.WallMs),
+                    Median(side.CpuMs));
+    const double loop = Median(sides[0].WallMs);
+    const double parallel = Median(sides[1].WallMs);
+    const double one = Median(sides[2].WallMs);
+    const double autoJobs = Median(sides[3].WallMs);
+    const bool oneOk = one / loop <= SequentialLimit;
+    const bool autoOk = loop / autoJobs >= ParallelSpeedup || parallel / autoJobs >= OfXargs;
+    std::printf("-JOBS=1: wall ratio to the loop %.3f (limit %.2f): %s; cpu ratio %.3f\n",
+                one / loop, SequentialLimit, oneOk ? "ok" : "TOO SLOW",
+                Median(sides[2].CpuMs) / Median(sides[0].CpuMs));
+    std::printf("-JOBS=AUTO: %.2fx as fast as the loop (target %.2f), %.3f of what xargs -P %d "
+                "reaches (target %.2f): %s; cpu ratio to the loop %.3f\n",
+                loop / autoJobs, ParallelSpeedup, parallel / autoJobs, cores, OfXargs,
+                autoOk ? "ok" : "TOO SLOW", Median(sides[3].CpuMs) / Median(sides[0].CpuMs));
+    return oneOk && autoOk ? 0 : 1;
 }

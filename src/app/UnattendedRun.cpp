@@ -167,11 +167,11 @@ public:
             PrintPlain();
     }
 
-    // The output belongs to the row that started last: a row is named right after it starts.
-    void ProgressOutputFile(const QString &path) override
+    // Several rows may convert at once: each is named with its own row.
+    void OutputNamed(int row, const QString &path) override
     {
-        if (m_running.contains(m_lastStarted))
-            m_running[m_lastStarted].Output = path;
+        if (m_running.contains(row))
+            m_running[row].Output = path;
     }
 
     void RowFinished(int row, const QString &status, int exitCode) override

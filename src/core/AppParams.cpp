@@ -220,6 +220,7 @@ void InitAppParams(TAppParams &params, const QString &programFolder)
     params.ListFile_Directories = params.DataDir + u'/' + DirectoriesListFileName;
     params.ArrListOutputDirectories.clear();
     params.KeepFileDates = false;
+    params.SimultaneousConversions = 0;
     params.FirstRun = true;
 }
 

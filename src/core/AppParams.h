@@ -60,6 +60,9 @@ struct TAppParams
     QString ListFile_Directories;
     TListFileRecs ArrListOutputDirectories;
     bool KeepFileDates = false;
+    // "Simultaneous conversions": how many ffmpeg conversions run side by side; 0 is "Auto" (the
+    // processor cores), 1 one after the other.
+    qint32 SimultaneousConversions = 0;
 
     // Not saved anywhere: the folder the defaults above were built from, the folder holding the
     // shipped lang/, data/, styles/ and profiles/ (the program folder, or ../share/quelvo of an
@@ -71,6 +74,9 @@ struct TAppParams
     // null: every analysis starts the tools. The session sets it.
     std::shared_ptr<TProbeClient> ProbeHelper;
 };
+
+// The most conversions that may run side by side (the setting and -JOBS=).
+inline constexpr int MaxSimultaneousConversions = 64;
 
 // Fills the record with its start values, all paths below programFolder (the running
 // executable's folder by default). Tools are not resolved here.

@@ -392,6 +392,10 @@ void TAppStrings::SetEN()
     Main.TagAddEncoderInfoHint = T("Writes the program and its encoder settings into the tags");
     Main.TagsLibraryHint = T("Tags library - %s");
     Main.CannotWriteProfile = T("Cannot write the encoder settings to \"%s\".");
+    Main.lblSimultaneousConversions = T("Simultaneous conversions:");
+    Main.SimultaneousConversionsHint =
+        T("How many files are converted at the same time. Auto: one per processor core; 1: one "
+          "after the other.");
 
     // Error log window
     Errors.Caption = T("Errors");

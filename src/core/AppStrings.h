@@ -227,7 +227,9 @@
     X(TagAutoNumberingHint)                                                                        \
     X(TagAddEncoderInfoHint)                                                                       \
     X(TagsLibraryHint)                                                                             \
-    X(CannotWriteProfile)
+    X(CannotWriteProfile)                                                                          \
+    X(lblSimultaneousConversions)                                                                  \
+    X(SimultaneousConversionsHint)
 
 #define QUELVO_ERRORS_STRINGS(X)                                                                   \
     X(Caption)                                                                                     \

@@ -178,7 +178,7 @@ const QStringList &SwitchNames()
         QStringLiteral("-FFMPEG"),  QStringLiteral("-FFPLAY"),      QStringLiteral("-MEDIAINFO"),
         QStringLiteral("-TOOLS"),   QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
         QStringLiteral("-PROFILE"), QStringLiteral("-OVERWRITE"),   QStringLiteral("-SILENT"),
-        QStringLiteral("-OUTDIR"),  QStringLiteral("-OUTFILE")};
+        QStringLiteral("-OUTDIR"),  QStringLiteral("-OUTFILE"),     QStringLiteral("-JOBS")};
     return names;
 }
 
@@ -246,6 +246,8 @@ private:
             return ApplyOverwrite(sw);
         if (n == QLatin1String("-SILENT"))
             return ApplySilent(sw);
+        if (n == QLatin1String("-JOBS"))
+            return ApplyJobs(sw);
         // An empty -OUTDIR= or -OUTFILE= clears what an earlier one set; the others name a file.
         const bool mayBeEmpty = n == QLatin1String("-OUTDIR") || n == QLatin1String("-OUTFILE");
         if (!sw.HasValue || (sw.Value.isEmpty() && !mayBeEmpty))
@@ -292,6 +294,24 @@ private:
             m_run.Silent = 2;
         else
             return false;
+        return true;
+    }
+
+    // -JOBS=<n>: conversions side by side; 0 or AUTO the processor cores.
+    bool ApplyJobs(const TSwitch &sw)
+    {
+        if (!sw.HasValue)
+            return false;
+        const QString value = sw.Value.trimmed();
+        if (value.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
+            m_run.SimultaneousConversions = 0;
+            return true;
+        }
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok || n < 0 || n > MaxSimultaneousConversions)
+            return false;
+        m_run.SimultaneousConversions = n;
         return true;
     }
 
@@ -447,6 +467,9 @@ Switches (case does not matter; values keep their case, double quotes are remove
                          (1, TRUE, OVERWRITE) or skipped (2, SKIP)
   -SILENT[=<level>]      0/FALSE normal; 1/TRUE (or -SILENT alone) no progress window;
                          2/NOERRORS also no error window and no folder message
+  -JOBS=<n>              conversions that run side by side: 1 one after the other,
+                         0 or AUTO as many as there are processor cores (the setting
+                         "Simultaneous conversions" otherwise)
   -FFMPEG=<file>         the ffmpeg executable to use
   -FFPLAY=<file>         the ffplay executable to use
   -MEDIAINFO=<file>      the MediaInfo library to use

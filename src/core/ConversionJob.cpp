@@ -9,7 +9,9 @@
 #include "core/EncodingParams.h"
 #include "core/ErrorLog.h"
 #include "core/TagWriting.h"
+#include "core/WorkPool.h"
 #include "media/FFmpegInfo.h"
+#include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
 
 #include <QDir>
@@ -18,10 +20,17 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <fcntl.h>
 #include <future>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <sys/stat.h>
 
 namespace {
@@ -58,27 +67,74 @@ bool IsRunnableFile(const QString &path)
     return !path.isEmpty() && fi.isFile() && fi.isExecutable();
 }
 
-// One input analysed, with the file's stamp at the time the analysis began.
+// One input analysed, with the file's stamp at the time the analysis began (Exists false when
+// the file was missing or changed while it was read: then the analysis is not to be reused).
 struct TAnalysis
 {
     QString Path;
     TFileStamp Stamp;
-    std::unique_ptr<TVideoFileInfo> Info;
+    std::shared_ptr<const TVideoFileInfo> Info;
+};
+using TAnalysisPtr = std::shared_ptr<const TAnalysis>;
+
+// What the encoder settings read of an input's analysis.
+struct TAnalysisNeeds
+{
+    // ffmpeg's own view of the streams (its codec names and stream numbers, the start time): the
+    // extract format, a chosen audio track, a start offset without an end.
+    bool Console = true;
+    // The audio stream's bit rate ("Auto" bit rate of MP3 CBR and ABR).
+    bool Bitrate = true;
 };
 
-// Analyses a file; nothing when it is missing or changed while it was read.
-std::unique_ptr<TAnalysis> Analyse(const QString &path, const TToolPaths &tools)
+TAnalysisNeeds AnalysisNeedsOf(const TEncoderControls &enc, const QString &autoText)
 {
-    auto analysis = std::make_unique<TAnalysis>();
+    TAnalysisNeeds needs;
+    needs.Console =
+        enc.OutputFormat == ofExtract || enc.AudioTrackNo > 0 || (enc.TimeStart && !enc.TimeEnd);
+    needs.Bitrate = enc.OutputFormat == ofMp3 &&
+                    (enc.BitrateMode == bmCbr || enc.BitrateMode == bmAbr) &&
+                    enc.AudioBitrate.trimmed().toUpper() == autoText.toUpper();
+    return needs;
+}
+
+// The MediaInfo stage alone, in process: enough where the settings need nothing of ffmpeg's own
+// view and MediaInfo knows the length (and the bit rate when it is asked for). Saves starting
+// ffmpeg once more for every file; the command it leads to is the same.
+bool AnalyseInProcess(const QString &path, const TToolPaths &tools, const TAnalysisNeeds &needs,
+                      TVideoFileInfo &info)
+{
+    if (needs.Console || tools.MediaInfoLib.isEmpty())
+        return false;
+    info.FileName = path;
+    const QFileInfo input(path);
+    info.FileSize = input.isFile() ? input.size() : 0;
+    GetFileInfoMediaInfo(path, tools.MediaInfoLib, info);
+    ApplyVideoSizeFromRemainder(info);
+    ApplySingleStreamBitrate(info);
+    if (info.MediaInfoFull.isEmpty() || info.Duration <= 0 || info.NumberOfAudioStreams == 0 ||
+        (needs.Bitrate && info.AudioStreams[0].Bitrate <= 0))
+        return false;
+    // The progress length in whole seconds, as the console analysis gives it.
+    info.Seconds = quint32(std::min(info.Duration / 1000.0, double(UINT32_MAX)));
+    return true;
+}
+
+TAnalysisPtr Analyse(const QString &path, const TToolPaths &tools, const TAnalysisNeeds &needs)
+{
+    auto analysis = std::make_shared<TAnalysis>();
     analysis->Path = path;
     analysis->Stamp = StampOf(path);
-    if (!analysis->Stamp.Exists)
-        return {};
-    analysis->Info = std::make_unique<TVideoFileInfo>();
-    ClearVideoFileInfo(*analysis->Info);
-    GetFileInfoFFmpeg(path, tools.FFmpeg, *analysis->Info, tools.MediaInfoLib);
+    // The record is large (fixed stream and chapter tables): it lives on the heap.
+    auto info = std::make_shared<TVideoFileInfo>();
+    ClearVideoFileInfo(*info);
+    if (!AnalyseInProcess(path, tools, needs, *info)) {
+        ClearVideoFileInfo(*info);
+        GetFileInfoFFmpeg(path, tools.FFmpeg, *info, tools.MediaInfoLib);
+    }
     if (StampOf(path) != analysis->Stamp)
-        return {};
+        analysis->Stamp = {};
+    analysis->Info = std::move(info);
     return analysis;
 }
 
@@ -102,6 +158,25 @@ struct TFinishOutcome
     int TagResult = trOk;
 };
 
+// The source's container metadata as the MediaInfo stage of the row's analysis read it; nothing
+// when that stage did not run (then the tag step asks ffprobe).
+std::optional<TTagRec> KnownContainerTags(const TVideoFileInfo &info)
+{
+    if (info.MediaInfoFull.isEmpty())
+        return std::nullopt;
+    const TContainerTags &c = info.ContainerTags;
+    TTagRec rec;
+    rec.Title = c.Title;
+    rec.Artist = c.Artist;
+    rec.Album = c.Album;
+    rec.Year = c.Year;
+    rec.Genre = c.Genre;
+    rec.Comment = c.Comment;
+    rec.TrackNo = c.TrackNo;
+    rec.TrackCount = c.TrackCount;
+    return rec;
+}
+
 TFinishOutcome FinishOutput(const TFinishWork &work)
 {
     TFinishOutcome outcome{work.Out, trOk};
@@ -120,71 +195,107 @@ TFinishOutcome FinishOutput(const TFinishWork &work)
     return outcome;
 }
 
-// One run of a job, on the job's thread. Every step of a row is a function of its own; the state
-// lives here and nowhere else.
+// One run of a job. The job's thread is the coordinator: it walks the checked rows in list order
+// (analysis, naming, command, batch script), hands each conversion to one of the conversion
+// threads and ends the rows again in list order (final name, status, error-log entry and its
+// number), so that what a run reports is what a run of one conversion after the other reports.
+// Judging an output, its tags and its dates, and the analysis of the next inputs run on a shared
+// pool of worker threads and never hold a conversion up.
 class TConversionPass
 {
 public:
     TConversionPass(TConversionJob &job, const TConversionSnapshot &snapshot,
                     std::shared_ptr<TConsoleAbort> abort)
         : m_job(job), m_snap(snapshot), m_texts(snapshot.Texts), m_abort(std::move(abort)),
-          m_tracker(m_state, snapshot.Texts.Progress),
-          m_fileInfo(std::make_unique<TVideoFileInfo>())
+          m_jobs(snapshot.BatchExport ? 1 : std::max(1, snapshot.SimultaneousConversions)),
+          m_needs(AnalysisNeedsOf(snapshot.Controls.Encoder, snapshot.Texts.Auto.isEmpty()
+                                                                 ? DefaultAutoText
+                                                                 : snapshot.Texts.Auto)),
+          m_rows(snapshot.Rows.size())
     {
-        ClearVideoFileInfo(*m_fileInfo);
         for (const TJobRow &r : snapshot.Rows)
             m_runInputs.Add(CollapseSlashes(r.Path));
-        // The job stops its ffmpeg through its own abort token, never through the runner's
-        // per-thread registry.
-        m_tracker.SetConsoleControl({});
-        m_tracker.SetDisplayChanged(
-            [this](const TProgressDisplay &display) { Q_EMIT m_job.ProgressChanged(display); });
+        // Analysis, judging, tags and dates: never fewer threads than two, so the analysis of
+        // the next file does not wait behind the tags of the last one.
+        m_pool = std::make_unique<TWorkPool>(std::max(2, m_jobs));
+        m_converters = std::make_unique<TWorkPool>(m_jobs);
     }
 
     TConversionResult Run();
 
 private:
-    enum class TRowOutcome { Next, Leave, EndRun };
+    enum class TStep { Next, Wait, EndRun };
 
-    // The state of the row being converted.
+    // One row from its start to its end. The coordinator fills it up to the conversion; then the
+    // conversion thread and the pool own it until Ready, after which the coordinator reads it.
     struct TRow
     {
         const TJobRow *Source = nullptr;
         std::size_t Index = 0;
+        int FileNo = 0;
+        bool Begun = false;
         QString In;
         QString Ext;
-        QString Out;
+        QString Out; // the name decided before the conversion; the final one after the row ends
+        QString Reserved; // the name this row holds for itself while it converts
         QString Status;
-        int ExitCode = 0;
-        bool Stopped = false;
-        bool DatesRead = false;
-        TFileDates Dates;
+        bool SkippedAtNaming = false;
+        bool Dropped = false;            // the run stopped before the row could be converted
+        TRunEnd End = TRunEnd::Finished; // an early end of the run at this row
+        QString EndMessage;
+        bool EndWarns = false;
+        bool EndCloses = false;
+        TAnalysisPtr Analysis;
+        TEncodingParams Ep; // with the final names: what the batch script shows
+        TConsoleCommand Command;
+        TRunState State;
+        std::unique_ptr<TProgressTracker> Tracker;
         bool Direct = false; // a device written in place, not through a temporary file
         TTempOutput Temp;
+        bool DatesRead = false;
+        TFileDates Dates;
+        TFinishWork Work;
+        // Set by the conversion thread and the pool.
+        int ExitCode = 0;
+        bool Stopped = false;
         TOutputVerdict Verdict;
+        QStringList LogLines;
+        TFinishOutcome Finish;
+        QString Fatal;      // a tool that could not be started
+        bool Ready = false; // under m_mutex
     };
 
     bool Prepare(TConversionResult &result);
+    void Loop(TConversionResult &result);
     void EndPass(TConversionResult &result);
-    TRowOutcome ConvertRow(std::size_t index, TConversionResult &result);
-    void BeginRow(TRow &row);
-    TRowOutcome NameOutput(TRow &row, TConversionResult &result);
-    bool MakeOutputFolder(TRow &row, TConversionResult &result);
-    bool ComposeCommand(TRow &row, TConversionResult &result);
-    void ComposeParams(TEncodingParams &ep, const TRow &row) const;
-    void RunFFmpeg(TRow &row);
-    void JudgeRun(TRow &row);
-    void LogFailure(const TRow &row, const QStringList &lines);
-    void EndRow(TRow &row, TConversionResult &result);
-    void FinishAndCommit(TRow &row, TRowResult &rr);
-    TFinishWork FinishWorkFor(const TRow &row, const QString &target) const;
-    TCommitPolicy CommitPolicy() const;
 
-    void AnalyseInput(const QString &in);
-    void StartPrefetch(std::size_t nextIndex);
+    // The coordinator's steps for one row, in list order.
+    TStep Dispatch(std::size_t index, std::size_t retired);
+    void BeginRow(TRow &row, std::size_t index);
+    TStep NameOutput(TRow &row);
+    bool MakeOutputFolder(TRow &row);
+    bool ComposeCommand(TRow &row);
+    void ComposeParams(TEncodingParams &ep, const TRow &row) const;
+    void StartConversion(TRow &row);
+    TFinishWork FinishWorkFor(const TRow &row, const QString &target) const;
+
+    // Off the coordinator.
+    void Convert(TRow &row);
+    void Judge(TRow &row) const;
+    void FinishRow(TRow &row);
+
+    // Ending a row, in list order, on the coordinator.
+    bool Retire(TRow &row, TConversionResult &result);
+    void Commit(TRow &row, TRowResult &rr);
+    QString FinalName(const TRow &row, QString &status, QString &err) const;
+    void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
     QString TagErrorText(int code) const;
+    TCommitPolicy CommitPolicy() const;
 
+    TAnalysisPtr AnalysisOf(std::size_t index);
+    void Prefetch(std::size_t from);
+    TOutputRow OutputRowOf(const TRow &row) const;
     TEncodingContext EncodingContext() const;
     TOutputRunParams OutputRunParams() const;
     void Pause() const;
@@ -193,28 +304,38 @@ private:
     {
         Q_EMIT m_job.StatusChanged(text, kind);
     }
-    void EndWithWarning(TConversionResult &result, TRunEnd end, const QString &text);
-    void SetBar(int position);
+    void SetBar(TRow &row, int position);
+
+    void MarkReady(TRow &row);
+    bool IsReady(const TRow &row);
+    bool SlotFree();
+    void WaitForEvent();
 
     TConversionJob &m_job;
     const TConversionSnapshot &m_snap;
     const TDriverTexts &m_texts;
     std::shared_ptr<TConsoleAbort> m_abort;
-    TRunState m_state;
-    TProgressTracker m_tracker;
+    const int m_jobs;
+    const TAnalysisNeeds m_needs;
     TBatchScript m_script;
-    TEncodingParams m_ep;
+    TEncodingParams m_ep; // composed row after row, as one conversion after the other would
     int m_errorCount = 0;
     int m_warningCount = 0;
     bool m_stopSeen = false;
+    QString m_fatal;
+    TInputSet m_runInputs;             // every row's input: no output may replace one
+    std::multiset<QString> m_reserved; // names of outputs still being converted
+    std::map<QString, std::shared_future<TAnalysisPtr>> m_analyses;
+    std::vector<std::unique_ptr<TRow>> m_rows;
 
-    // The analysis of the current input, and of the next one made while ffmpeg converts.
-    std::unique_ptr<TVideoFileInfo> m_fileInfo;
-    QString m_fileInfoPath;
-    TFileStamp m_fileInfoStamp;
-    std::future<std::unique_ptr<TAnalysis>> m_prefetch;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_event = false;
+    int m_converting = 0;
 
-    TInputSet m_runInputs; // every row's input: no output may replace one
+    // Last, so they are joined first: their tasks use everything above.
+    std::unique_ptr<TWorkPool> m_pool;
+    std::unique_ptr<TWorkPool> m_converters;
 };
 
 TEncodingContext TConversionPass::EncodingContext() const
@@ -246,17 +367,15 @@ void TConversionPass::Pause() const
         QThread::msleep(ulong(m_snap.PauseMs));
 }
 
-void TConversionPass::EndWithWarning(TConversionResult &result, TRunEnd end, const QString &text)
+void TConversionPass::SetBar(TRow &row, int position)
 {
-    result.End = end;
-    result.Message = text;
-    Q_EMIT m_job.Warning(text);
-}
-
-void TConversionPass::SetBar(int position)
-{
-    m_tracker.EditDisplay().BarPosition = position;
-    m_tracker.NotifyDisplay();
+    if (!row.Tracker)
+        return;
+    TProgressDisplay &display = row.Tracker->EditDisplay();
+    display.BarPosition = position;
+    if (position == 100 && display.DurationSeconds > 0)
+        display.DoneSeconds = display.DurationSeconds;
+    row.Tracker->NotifyDisplay();
 }
 
 TConversionResult TConversionPass::Run()
@@ -265,17 +384,16 @@ TConversionResult TConversionPass::Run()
     result.BatchExport = m_snap.BatchExport;
     result.AfterConversion = m_snap.Controls.AfterConversion;
     if (Prepare(result)) {
-        for (std::size_t i = 0; i < m_snap.Rows.size(); ++i) {
-            if (ConvertRow(i, result) != TRowOutcome::Next)
-                break;
-        }
-        // An early end (EndRun) has set result.End; leaving after an abort has not.
-        if (result.End == TRunEnd::Finished)
+        Loop(result);
+        // An early end has set result.End; leaving after an abort has not.
+        if (result.End == TRunEnd::Finished && m_fatal.isEmpty())
             EndPass(result);
     }
     result.ErrorCount = m_errorCount;
     result.WarningCount = m_warningCount;
     result.Killed = m_abort->Killed();
+    if (!m_fatal.isEmpty())
+        throw std::runtime_error(m_fatal.toLocal8Bit().toStdString());
     return result;
 }
 
@@ -283,26 +401,75 @@ bool TConversionPass::Prepare(TConversionResult &result)
 {
     m_ep = TEncodingParams();
     m_ep.StartOffsetMs = 0;
-    GetEncodingParams(m_ep, m_snap.Controls.Encoder, *m_fileInfo, EncodingContext());
+    const auto none = std::make_unique<TVideoFileInfo>();
+    ClearVideoFileInfo(*none);
+    GetEncodingParams(m_ep, m_snap.Controls.Encoder, *none, EncodingContext());
 
     m_script.Start();
     if (!IsRunnableFile(m_ep.ffmpeg)) {
-        EndWithWarning(result, TRunEnd::NoFFmpeg, m_snap.FFmpegNotFoundMessage);
+        result.End = TRunEnd::NoFFmpeg;
+        result.Message = m_snap.FFmpegNotFoundMessage;
+        Q_EMIT m_job.Warning(result.Message);
         return false;
     }
     m_script.AddFFmpegLine(m_ep.ffmpeg);
-    SetBar(0);
+    Q_EMIT m_job.ProgressChanged(TProgressDisplay());
 
-    m_state.RunFileCount = int(m_snap.Rows.size());
-    m_state.RunFileNo = 0;
-    m_state.ConversionRunning = true;
-    result.FileCount = m_state.RunFileCount;
-    Q_EMIT m_job.RunStarted(m_state.RunFileCount);
-    if (m_state.RunFileCount == 0) {
+    result.FileCount = int(m_snap.Rows.size());
+    Q_EMIT m_job.RunStarted(result.FileCount);
+    if (result.FileCount == 0) {
         result.End = TRunEnd::NothingChecked;
         return false;
     }
     return true;
+}
+
+// Rows start in list order while a conversion thread is free and end in list order as soon as
+// they and every row before them are done.
+void TConversionPass::Loop(TConversionResult &result)
+{
+    const std::size_t count = m_snap.Rows.size();
+    std::size_t next = 0;
+    std::size_t retired = 0;
+    bool dispatching = true;
+    for (;;) {
+        while (retired < next && IsReady(*m_rows[retired])) {
+            const bool goOn = Retire(*m_rows[retired], result);
+            m_rows[retired].reset();
+            ++retired;
+            if (!goOn)
+                dispatching = false;
+        }
+        if (result.End != TRunEnd::Finished)
+            return; // an early end: every row before it has ended, none after it began
+        if (dispatching && (Stopping() || !m_fatal.isEmpty())) {
+            dispatching = false;
+            if (next < count && m_rows[next]) {
+                // Begun, but waiting for its name: it ends as aborted.
+                m_rows[next]->Dropped = true;
+                MarkReady(*m_rows[next]);
+                ++next;
+            }
+        }
+        if (!dispatching || next == count) {
+            if (retired == next)
+                return;
+            WaitForEvent();
+            continue;
+        }
+        if (!SlotFree()) {
+            WaitForEvent();
+            continue;
+        }
+        const TStep step = Dispatch(next, retired);
+        if (step == TStep::Wait) {
+            WaitForEvent();
+            continue;
+        }
+        ++next;
+        if (step == TStep::EndRun)
+            dispatching = false;
+    }
 }
 
 // The loop ended by itself: all rows done, or left after an abort.
@@ -320,115 +487,188 @@ void TConversionPass::EndPass(TConversionResult &result)
     result.Aborted = m_stopSeen || Stopping();
 }
 
-TConversionPass::TRowOutcome TConversionPass::ConvertRow(std::size_t index,
-                                                         TConversionResult &result)
+TConversionPass::TStep TConversionPass::Dispatch(std::size_t index, std::size_t retired)
 {
-    TRow row;
+    if (!m_rows[index]) {
+        m_rows[index] = std::make_unique<TRow>();
+        BeginRow(*m_rows[index], index);
+    }
+    TRow &row = *m_rows[index];
+    const TStep named = NameOutput(row);
+    if (named == TStep::Wait && retired < index)
+        return TStep::Wait;
+    if (named == TStep::Wait)
+        return Dispatch(index, retired); // nothing left to wait for: name it again
+    if (row.SkippedAtNaming) {
+        MarkReady(row);
+        return TStep::Next;
+    }
+    if (named == TStep::EndRun || !MakeOutputFolder(row) || !ComposeCommand(row)) {
+        MarkReady(row);
+        return TStep::EndRun;
+    }
+    if (m_snap.BatchExport) {
+        MarkReady(row);
+        return TStep::Next;
+    }
+    StartConversion(row);
+    return TStep::Next;
+}
+
+// The row's input is analysed (or the analysis made while earlier rows converted is taken).
+void TConversionPass::BeginRow(TRow &row, std::size_t index)
+{
     row.Source = &m_snap.Rows[index];
     row.Index = index;
-    BeginRow(row);
-
-    const TRowOutcome named = NameOutput(row, result);
-    if (named != TRowOutcome::Next || row.Out.isNull())
-        return named;
-    if (!MakeOutputFolder(row, result) || !ComposeCommand(row, result))
-        return TRowOutcome::EndRun;
-    if (!m_snap.BatchExport) {
-        RunFFmpeg(row);
-        JudgeRun(row);
-    }
-    EndRow(row, result);
-    return row.Stopped ? TRowOutcome::Leave : TRowOutcome::Next;
-}
-
-// The row's input is analysed (or the analysis made while the previous row converted is taken).
-void TConversionPass::BeginRow(TRow &row)
-{
+    row.FileNo = int(index) + 1;
+    row.Begun = true;
     Pause();
-    ++m_state.RunFileNo;
     row.In = CollapseSlashes(row.Source->Path);
-    AnalyseInput(row.In);
+    row.Analysis = AnalysisOf(index);
+    Prefetch(index + 1);
     Pause();
     ShowStatus(QString(), TStatusKind::Normal);
-    Q_EMIT m_job.RowStarted(row.Source->Row, m_state.RunFileNo, m_state.RunFileCount, row.In);
+    Q_EMIT m_job.RowStarted(row.Source->Row, row.FileNo, int(m_snap.Rows.size()), row.In);
 }
 
-// Decides the output path. A skipped row is finished here (row.Out stays null for it).
-TConversionPass::TRowOutcome TConversionPass::NameOutput(TRow &row, TConversionResult &result)
+TAnalysisPtr TConversionPass::AnalysisOf(std::size_t index)
 {
-    row.Ext = GetExt(m_snap.Controls.Encoder, *m_fileInfo, true);
+    const QString path = CollapseSlashes(m_snap.Rows[index].Path);
+    const TFileStamp stamp = StampOf(path);
+    TAnalysisPtr analysis;
+    const auto known = m_analyses.find(path);
+    if (known != m_analyses.end())
+        analysis = known->second.get();
+    // An analysis made earlier (the previous chapter row of the file, or one made while earlier
+    // rows converted) serves only when the file has not changed since.
+    if (!analysis || !stamp.Exists || !analysis->Stamp.Exists || !(analysis->Stamp == stamp)) {
+        analysis = Analyse(path, m_snap.Tools, m_needs);
+        std::promise<TAnalysisPtr> made;
+        made.set_value(analysis);
+        m_analyses[path] = made.get_future().share();
+    }
+    // Only the analyses of the rows ahead are kept: the records are large.
+    std::set<QString> ahead;
+    for (std::size_t i = index; i < m_snap.Rows.size() && i <= index + std::size_t(m_jobs); ++i)
+        ahead.insert(CollapseSlashes(m_snap.Rows[i].Path));
+    for (auto it = m_analyses.begin(); it != m_analyses.end();)
+        it = ahead.count(it->first) > 0 ? std::next(it) : m_analyses.erase(it);
+    return analysis;
+}
+
+// The next inputs are analysed on the pool while this row waits and converts.
+void TConversionPass::Prefetch(std::size_t from)
+{
+    const std::size_t end = std::min(m_snap.Rows.size(), from + std::size_t(m_jobs));
+    for (std::size_t i = from; i < end; ++i) {
+        const QString path = CollapseSlashes(m_snap.Rows[i].Path);
+        if (m_analyses.count(path) > 0)
+            continue;
+        m_analyses[path] = m_pool->Submit(
+            [path, tools = m_snap.Tools, needs = m_needs] { return Analyse(path, tools, needs); });
+    }
+}
+
+TOutputRow TConversionPass::OutputRowOf(const TRow &row) const
+{
     TOutputRow outRow;
     outRow.FullFileName = row.In;
     outRow.bChapter = row.Source->Chapter;
     outRow.ChapterTitle = row.Source->ChapterTitle;
     outRow.ChapterNo = QString::number(row.Source->ChapterNo);
+    return outRow;
+}
+
+// Decides the output path. The outputs that earlier rows are still converting count as existing
+// files: under "skip" a row whose output only such a row makes has to wait until that row ended.
+TConversionPass::TStep TConversionPass::NameOutput(TRow &row)
+{
+    row.Ext = GetExt(m_snap.Controls.Encoder, *row.Analysis->Info, true);
+    const TOutputRow outRow = OutputRowOf(row);
+    TNameTaken taken;
+    if (!m_reserved.empty())
+        taken = [this](const QString &path) { return m_reserved.count(path) > 0; };
+    QString status;
     QString sErr;
     bool requestClose = false;
     const QString out =
-        GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(), row.Status,
-                          sErr, &requestClose, m_texts.OutputName, &m_runInputs);
+        GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(), status, sErr,
+                          &requestClose, m_texts.OutputName, &m_runInputs, taken);
+    if (sErr == OutputSkipMarker && taken) {
+        QString plainStatus;
+        QString plainErr;
+        GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(), plainStatus,
+                          plainErr, nullptr, m_texts.OutputName, &m_runInputs);
+        if (plainErr != OutputSkipMarker)
+            return TStep::Wait;
+    }
+    row.Status = status;
     if (sErr == OutputSkipMarker) {
+        row.SkippedAtNaming = true;
+        row.Out = out;
         ShowStatus(row.Status, TStatusKind::Normal);
         Q_EMIT m_job.OutputNamed(row.Source->Row, out);
-        TRowResult rr;
-        rr.Row = row.Source->Row;
-        rr.FileNo = m_state.RunFileNo;
-        rr.Input = row.In;
-        rr.Output = out;
-        rr.Status = row.Status;
-        rr.Skipped = true;
-        result.Rows.push_back(rr);
-        Q_EMIT m_job.RowFinished(rr);
-        return TRowOutcome::Next;
+        return TStep::Next;
     }
     if (!sErr.isEmpty()) {
-        EndWithWarning(result, TRunEnd::OutputNameMessage, sErr);
-        result.CloseRequested = requestClose;
-        return TRowOutcome::EndRun;
+        row.End = TRunEnd::OutputNameMessage;
+        row.EndMessage = sErr;
+        row.EndWarns = true;
+        row.EndCloses = requestClose;
+        return TStep::EndRun;
     }
     // ffmpeg runs in the program folder: a name relative to the working folder must not move.
     row.Out = out.isEmpty() ? QStringLiteral("") : QFileInfo(out).absoluteFilePath();
-    return TRowOutcome::Next;
+    return TStep::Next;
 }
 
-bool TConversionPass::MakeOutputFolder(TRow &row, TConversionResult &result)
+bool TConversionPass::MakeOutputFolder(TRow &row)
 {
     const QString folder = row.Out.isEmpty() ? QString() : QFileInfo(row.Out).absolutePath();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
         QDir().mkpath(folder);
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         return true;
-    EndWithWarning(result, TRunEnd::CantCreateDirectory,
-                   FormatMsg(m_texts.CantCreateDirectory, folder));
+    row.End = TRunEnd::CantCreateDirectory;
+    row.EndMessage = FormatMsg(m_texts.CantCreateDirectory, folder);
+    row.EndWarns = true;
     return false;
 }
 
 // The ffmpeg command for the row, into the batch script; false for an invalid setting.
-bool TConversionPass::ComposeCommand(TRow &row, TConversionResult &result)
+bool TConversionPass::ComposeCommand(TRow &row)
 {
-    SetBar(0);
+    row.State.RunFileNo = row.FileNo;
+    row.State.RunFileCount = int(m_snap.Rows.size());
+    row.State.ConversionRunning = true;
+    row.Tracker = std::make_unique<TProgressTracker>(row.State, m_texts.Progress);
+    // The job stops its ffmpeg through its own abort token, never through the runner's
+    // per-thread registry.
+    row.Tracker->SetConsoleControl({});
+    row.Tracker->SetDisplayChanged(
+        [this](const TProgressDisplay &display) { Q_EMIT m_job.ProgressChanged(display); });
+    row.Tracker->EditDisplay().Row = row.Source->Row;
+    SetBar(row, 0);
     Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
-    m_state.OutputLines.clear();
     ShowStatus(m_texts.PleaseWait, TStatusKind::Normal);
 
     m_ep.fIn = row.In;
     m_ep.fOut = row.Out;
     ComposeParams(m_ep, row);
+    row.Ep = m_ep;
 
-    m_state.ProgressDurationSec = m_ep.DurationMs / 1000;
-    double durationSeconds = m_ep.DurationMs / 1000.0;
+    qint64 durationMs = m_ep.DurationMs;
+    row.State.ProgressDurationSec = m_ep.DurationMs / 1000;
     if (m_ep.StartOffsetMs > 0 && m_ep.EndOffsetMs < 0) {
-        m_state.ProgressDurationSec = qint64(m_fileInfo->Seconds) - m_ep.StartOffsetMs / 1000;
-        durationSeconds = m_fileInfo->Seconds - m_ep.StartOffsetMs / 1000.0;
+        row.State.ProgressDurationSec =
+            qint64(row.Analysis->Info->Seconds) - m_ep.StartOffsetMs / 1000;
+        durationMs = qint64(row.Analysis->Info->Seconds) * 1000 - m_ep.StartOffsetMs;
     }
-    TProgressDisplay &display = m_tracker.EditDisplay();
-    display.Row = row.Source->Row;
-    display.DoneSeconds = 0;
-    display.DurationSeconds = std::max(0.0, durationSeconds);
+    row.Tracker->EditDisplay().DurationSeconds = durationMs > 0 ? durationMs / 1000.0 : 0.0;
 
-    m_script.AddFileComment(m_state.RunFileNo);
+    m_script.AddFileComment(row.FileNo);
     if (EncodingParamsError(m_ep) || m_ep.ParamsAdditional == QLatin1String("ERROR")) {
-        result.End = TRunEnd::InvalidSettings;
+        row.End = TRunEnd::InvalidSettings;
         return false;
     }
     m_script.AddCommand(m_ep.Params_OnePass, OnePassCommand(m_ep));
@@ -440,159 +680,91 @@ void TConversionPass::ComposeParams(TEncodingParams &ep, const TRow &row) const
     std::optional<TChapterRange> range;
     if (row.Source->Chapter)
         range = TChapterRange{row.Source->ChapterStartMs, row.Source->ChapterEndMs};
-    GetEncodingParams(ep, m_snap.Controls.Encoder, *m_fileInfo, EncodingContext(), range);
+    GetEncodingParams(ep, m_snap.Controls.Encoder, *row.Analysis->Info, EncodingContext(), range);
     ApplyExtractFallback(ep, m_snap.Controls.Encoder, row.Ext);
 }
 
-// Runs ffmpeg into an exclusive temporary file beside the final name (a device is written
-// directly); only a whole output takes the final name. Meanwhile the next row's input is analysed
-// on a thread of its own.
-void TConversionPass::RunFFmpeg(TRow &row)
+// ffmpeg writes into an exclusive temporary file beside the decided name (a device is written
+// directly); only a whole output takes its final name, when the row ends.
+void TConversionPass::StartConversion(TRow &row)
 {
-    m_state.OutputLines.clear();
-    m_tracker.ClearValues();
-    m_tracker.NotifyDisplay();
+    row.Tracker->ClearValues();
+    row.Tracker->NotifyDisplay();
     if (m_snap.Controls.Output.KeepDates)
         row.DatesRead = ReadFileDates(row.In, row.Dates);
     row.Direct = WritesDirectly(row.Out);
-    if (!row.Direct) {
+    if (!row.Direct)
         row.Temp = CreateTemporaryOutput(row.Out);
-        if (row.Temp.Path.isEmpty())
-            return;
-    }
-    if (Stopping())
-        return;
-    StartPrefetch(row.Index + 1);
+    row.Work = FinishWorkFor(row, row.Direct ? row.Out : row.Temp.Path);
 
-    // The batch script keeps the final names; only this run writes into the temporary file.
-    TEncodingParams runEp = m_ep;
-    if (!row.Direct) {
+    // The batch script keeps the final names; only the run writes into the temporary file.
+    TEncodingParams runEp = row.Ep;
+    if (!row.Direct && !row.Temp.Path.isEmpty()) {
         runEp.fOut = row.Temp.Path;
         ComposeParams(runEp, row);
     }
-    TConsoleCommand command = OnePassCommand(runEp);
-    command.Abort = m_abort;
-    row.ExitCode =
-        RunConsole(command, m_state.OutputLines,
-                   [this](const QString &line, bool isTick) { m_tracker.conev(line, isTick); });
+    row.Command = OnePassCommand(runEp);
+    row.Command.Abort = m_abort;
+    row.Reserved = row.Out;
+    m_reserved.insert(row.Reserved);
+    row.Analysis.reset(); // everything the row needs of it is composed
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_converting;
+    }
+    m_converters->Post([this, &row] { Convert(row); });
 }
 
-// Decides whether the output is whole; a failed row gets its error-log entry and loses its
-// temporary file.
-void TConversionPass::JudgeRun(TRow &row)
+// On a conversion thread.
+void TConversionPass::Convert(TRow &row)
+{
+    const bool canRun = row.Direct || !row.Temp.Path.isEmpty();
+    try {
+        if (canRun && !Stopping())
+            row.ExitCode = RunConsole(
+                row.Command, row.State.OutputLines,
+                [&row](const QString &line, bool isTick) { row.Tracker->conev(line, isTick); });
+    } catch (const std::exception &e) {
+        row.Fatal = QString::fromLocal8Bit(e.what());
+    }
+    row.Stopped = Stopping();
+    {
+        const std::lock_guard lock(m_mutex);
+        --m_converting;
+        m_event = true;
+    }
+    m_wake.notify_all();
+    m_pool->Post([this, &row] { FinishRow(row); });
+}
+
+// On the pool: is the output whole? Then its tags and dates, still under the temporary name.
+void TConversionPass::FinishRow(TRow &row)
+{
+    if (row.Fatal.isEmpty()) {
+        Judge(row);
+        const TFinishWork &work = row.Work;
+        row.Finish = TFinishOutcome{work.Out, trOk};
+        if (row.Verdict.Keep() && (work.WriteTags || work.WriteDates))
+            row.Finish = FinishOutput(work);
+    }
+    MarkReady(row);
+}
+
+// Decides whether the output is whole; one that is not loses its temporary file.
+void TConversionPass::Judge(TRow &row) const
 {
     const QString target = row.Direct ? row.Out : row.Temp.Path;
-    QStringList logLines;
     if (target.isEmpty()) {
         row.Verdict.Fault = FaultOfErrno(row.Temp.Errno);
-        logLines << SystemErrorLine(m_texts.Commit.CantCreateOutput, row.Out, row.Temp.Errno);
+        row.LogLines << SystemErrorLine(m_texts.Commit.CantCreateOutput, row.Out, row.Temp.Errno);
     } else {
-        row.Verdict = JudgeFinishedRun(row.ExitCode, m_state.OutputLines, Stopping(), target,
-                                       row.Direct, m_ep.ffmpeg);
-        logLines = LogOutputLines(m_state.OutputLines);
+        row.Verdict = JudgeFinishedRun(row.ExitCode, row.State.OutputLines, row.Stopped, target,
+                                       row.Direct, row.Ep.ffmpeg);
+        row.LogLines = LogOutputLines(row.State.OutputLines);
     }
     // An empty output is no output, and one that is not whole never takes the final name.
     if (!row.Temp.Path.isEmpty() && !row.Verdict.Keep())
         QFile::remove(row.Temp.Path);
-    if (!row.Verdict.Failed())
-        return;
-    row.Status = row.ExitCode == 0 ? m_texts.Error
-                                   : m_texts.Error + QStringLiteral(" (") +
-                                         QString::number(row.ExitCode) + QLatin1Char(')');
-    LogFailure(row, logLines);
-}
-
-void TConversionPass::LogFailure(const TRow &row, const QStringList &lines)
-{
-    const int number = ++m_errorCount;
-    const QString headline =
-        FailureHeadline(m_texts.Commit, row.Verdict, row.Source->Row + 1, row.In);
-    Q_EMIT m_job.ErrorLogEntry(OutputFailureText(headline, row.ExitCode, lines), number);
-}
-
-TCommitPolicy TConversionPass::CommitPolicy() const
-{
-    const TRunParams &r = m_snap.Run;
-    const int policy = r.bOverwriteParams ? int(r.Overwrite) : m_snap.Controls.Output.OutputExists;
-    if (policy == opOverwrite)
-        return TCommitPolicy::Overwrite;
-    return policy == opSkip ? TCommitPolicy::Skip : TCommitPolicy::Rename;
-}
-
-void TConversionPass::EndRow(TRow &row, TConversionResult &result)
-{
-    row.Stopped = Stopping();
-    m_stopSeen = m_stopSeen || row.Stopped;
-    if (row.Stopped)
-        row.Status = m_texts.Aborted;
-    else
-        SetBar(100);
-
-    TRowResult rr;
-    if (m_snap.BatchExport) {
-        // An empty output is no output. The input is never touched: the naming never returns it.
-        const QFileInfo outInfo(row.Out);
-        if (outInfo.isFile() && outInfo.size() == 0)
-            QFile::remove(row.Out);
-    } else if (row.Verdict.Keep()) {
-        FinishAndCommit(row, rr);
-    }
-    ShowStatus(row.Status,
-               !row.Verdict.Failed() && !row.Stopped ? TStatusKind::OK : TStatusKind::Error);
-
-    rr.Row = row.Source->Row;
-    rr.FileNo = m_state.RunFileNo;
-    rr.Input = row.In;
-    rr.Output = row.Out;
-    rr.Status = row.Status;
-    rr.ExitCode = row.ExitCode;
-    rr.Command = ShellCommandLine(OnePassCommand(m_ep));
-    rr.Failed = row.Verdict.Failed();
-    rr.Aborted = row.Stopped;
-    result.Rows.push_back(rr);
-    Q_EMIT m_job.RowFinished(rr);
-}
-
-// Tags and dates go into the temporary file before it takes the final name, so the final name
-// only ever shows a finished output.
-void TConversionPass::FinishAndCommit(TRow &row, TRowResult &rr)
-{
-    const QString target = row.Direct ? row.Out : row.Temp.Path;
-    const TFinishWork work = FinishWorkFor(row, target);
-    TFinishOutcome outcome{target, trOk};
-    if (work.WriteTags || work.WriteDates)
-        outcome = FinishOutput(work);
-    outcome.Out = row.Out;
-    if (row.Direct) {
-        ReportFinish(outcome);
-        return;
-    }
-
-    const TCommitResult commit = CommitOutput(row.Temp.Path, row.Out, CommitPolicy(), m_runInputs);
-    if (!commit.Ok) {
-        QFile::remove(row.Temp.Path);
-        row.Verdict.Fault = FaultOfErrno(commit.Errno);
-        if (!row.Stopped)
-            row.Status = m_texts.Error;
-        LogFailure(row, {SystemErrorLine(m_texts.Commit.CantNameOutput, row.Out, commit.Errno)});
-        return;
-    }
-    if (commit.Skipped) {
-        // Another program made this output meanwhile and the policy is skip.
-        if (!row.Stopped)
-            row.Status = m_texts.OutputName.Skipped;
-        rr.Skipped = true;
-        return;
-    }
-    if (commit.Renamed) {
-        // The name was taken meanwhile; the output got the next free one.
-        row.Out = commit.Final;
-        if (!row.Stopped)
-            row.Status = m_texts.OutputName.OK_Renamed;
-        Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
-    }
-    outcome.Out = row.Out;
-    ReportFinish(outcome);
 }
 
 // Tags only for MP3 and extract outputs (not WAV).
@@ -615,14 +787,167 @@ TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &targe
         work.Run.AACTagsToWrite = m_snap.AACTagsToWrite;
         work.Run.AppTitle = AppInfo::FullName();
         work.Run.HomePage = AppInfo::HomePage();
-        work.Run.ParamsAudio = m_ep.ParamsAudio;
+        work.Run.ParamsAudio = row.Ep.ParamsAudio;
         work.Run.FFprobePath = m_snap.Tools.FFprobe;
         work.Run.Probe = m_snap.Tools.Probe;
         work.Run.FFmpegPath = m_snap.Tools.FFmpeg;
+        work.Run.SourceContainerTags = KnownContainerTags(*row.Analysis->Info);
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
     work.Dates = row.Dates;
     return work;
+}
+
+// Ends a row: its status, its error-log entry with the next number, its output's final name.
+// False when the run ends here.
+bool TConversionPass::Retire(TRow &row, TConversionResult &result)
+{
+    if (!row.Reserved.isNull()) {
+        m_reserved.erase(m_reserved.find(row.Reserved));
+        row.Reserved.clear();
+    }
+    if (row.End != TRunEnd::Finished) {
+        result.End = row.End;
+        if (row.EndWarns) {
+            result.Message = row.EndMessage;
+            Q_EMIT m_job.Warning(row.EndMessage);
+        }
+        result.CloseRequested = row.EndCloses;
+        return false;
+    }
+    if (!row.Fatal.isEmpty()) {
+        // The run ends with the reason; the conversions still running are stopped.
+        m_fatal = row.Fatal;
+        m_abort->Request();
+        return false;
+    }
+
+    TRowResult rr;
+    if (row.Dropped) {
+        row.Stopped = true;
+    } else if (row.SkippedAtNaming) {
+        rr.Skipped = true;
+    } else if (m_snap.BatchExport) {
+        // An empty output is no output. The input is never touched: the naming never returns it.
+        const QFileInfo outInfo(row.Out);
+        if (outInfo.isFile() && outInfo.size() == 0)
+            QFile::remove(row.Out);
+    } else if (row.Verdict.Failed()) {
+        row.Status = row.ExitCode == 0 ? m_texts.Error
+                                       : m_texts.Error + QStringLiteral(" (") +
+                                             QString::number(row.ExitCode) + QLatin1Char(')');
+        LogFailure(row, row.LogLines);
+    } else if (row.Verdict.Keep()) {
+        Commit(row, rr);
+    }
+    if (!row.SkippedAtNaming) {
+        m_stopSeen = m_stopSeen || row.Stopped;
+        if (row.Stopped)
+            row.Status = m_texts.Aborted;
+        else
+            SetBar(row, 100);
+        ShowStatus(row.Status,
+                   !row.Verdict.Failed() && !row.Stopped ? TStatusKind::OK : TStatusKind::Error);
+    }
+
+    rr.Row = row.Source->Row;
+    rr.FileNo = row.FileNo;
+    rr.Input = row.In;
+    rr.Output = row.Out;
+    rr.Status = row.Status;
+    rr.ExitCode = row.ExitCode;
+    if (!row.Ep.fIn.isEmpty()) {
+        // The command as the user would type it: the final output name, not the temporary one.
+        TEncodingParams ep = row.Ep;
+        ep.fOut = row.Out;
+        rr.Command = ShellCommandLine(OnePassCommand(ep));
+    }
+    rr.Failed = row.Verdict.Failed();
+    rr.Aborted = row.Stopped;
+    result.Rows.push_back(rr);
+    Q_EMIT m_job.RowFinished(rr);
+    return true;
+}
+
+// The output's name as a run of one conversion after the other decides it at this point: every
+// earlier row has ended, so exactly their outputs exist.
+QString TConversionPass::FinalName(const TRow &row, QString &status, QString &err) const
+{
+    status.clear();
+    const QString out =
+        GetOutputFileName(OutputRowOf(row), row.Ext, m_snap.Controls.Output, OutputRunParams(),
+                          status, err, nullptr, m_texts.OutputName, &m_runInputs);
+    return out.isEmpty() ? out : QFileInfo(out).absoluteFilePath();
+}
+
+// The temporary file, tagged and dated, takes its final name; it never replaces a file that must
+// not be replaced.
+void TConversionPass::Commit(TRow &row, TRowResult &rr)
+{
+    TFinishOutcome outcome = row.Finish;
+    outcome.Out = row.Out;
+    if (row.Direct) {
+        ReportFinish(outcome);
+        return;
+    }
+    const QString decided = row.Out;
+    QString status;
+    QString err;
+    const QString final = FinalName(row, status, err);
+    if (err == OutputSkipMarker) {
+        QFile::remove(row.Temp.Path);
+        row.Status = status;
+        row.Out = final;
+        rr.Skipped = true;
+        if (row.Out != decided)
+            Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
+        return;
+    }
+    if (err.isEmpty() && !final.isEmpty()) {
+        row.Out = final;
+        row.Status = status;
+    }
+
+    const TCommitResult commit = CommitOutput(row.Temp.Path, row.Out, CommitPolicy(), m_runInputs);
+    if (!commit.Ok) {
+        QFile::remove(row.Temp.Path);
+        row.Verdict.Fault = FaultOfErrno(commit.Errno);
+        row.Status = m_texts.Error;
+        LogFailure(row, {SystemErrorLine(m_texts.Commit.CantNameOutput, row.Out, commit.Errno)});
+        return;
+    }
+    if (commit.Skipped) {
+        // Another program made this output meanwhile and the policy is skip.
+        row.Status = m_texts.OutputName.Skipped;
+        rr.Skipped = true;
+        return;
+    }
+    if (commit.Renamed) {
+        // The name was taken meanwhile; the output got the next free one.
+        row.Out = commit.Final;
+        row.Status = m_texts.OutputName.OK_Renamed;
+    }
+    if (row.Out != decided)
+        Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
+    outcome.Out = row.Out;
+    ReportFinish(outcome);
+}
+
+void TConversionPass::LogFailure(const TRow &row, const QStringList &lines)
+{
+    const int number = ++m_errorCount;
+    const QString headline =
+        FailureHeadline(m_texts.Commit, row.Verdict, row.Source->Row + 1, row.In);
+    Q_EMIT m_job.ErrorLogEntry(OutputFailureText(headline, row.ExitCode, lines), number);
+}
+
+TCommitPolicy TConversionPass::CommitPolicy() const
+{
+    const TRunParams &r = m_snap.Run;
+    const int policy = r.bOverwriteParams ? int(r.Overwrite) : m_snap.Controls.Output.OutputExists;
+    if (policy == opOverwrite)
+        return TCommitPolicy::Overwrite;
+    return policy == opSkip ? TCommitPolicy::Skip : TCommitPolicy::Rename;
 }
 
 void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
@@ -649,33 +974,34 @@ QString TConversionPass::TagErrorText(int code) const
     }
 }
 
-void TConversionPass::AnalyseInput(const QString &in)
+void TConversionPass::MarkReady(TRow &row)
 {
-    const TFileStamp stamp = StampOf(in);
-    std::unique_ptr<TAnalysis> prefetched = m_prefetch.valid() ? m_prefetch.get() : nullptr;
-    // The previous row's analysis (chapter rows of one file), or the one made while the previous
-    // row converted, serves when the file has not changed since. Records move, never copy: they
-    // are large.
-    if (stamp.Exists && m_fileInfoPath == in && m_fileInfoStamp == stamp)
-        return;
-    if (stamp.Exists && prefetched && prefetched->Path == in && prefetched->Stamp == stamp) {
-        m_fileInfo = std::move(prefetched->Info);
-    } else {
-        ClearVideoFileInfo(*m_fileInfo);
-        GetFileInfoFFmpeg(in, m_snap.Tools.FFmpeg, *m_fileInfo, m_snap.Tools.MediaInfoLib);
+    {
+        const std::lock_guard lock(m_mutex);
+        row.Ready = true;
+        m_event = true;
     }
-    m_fileInfoPath = in;
-    m_fileInfoStamp = stamp;
+    m_wake.notify_all();
 }
 
-void TConversionPass::StartPrefetch(std::size_t nextIndex)
+bool TConversionPass::IsReady(const TRow &row)
 {
-    if (nextIndex >= m_snap.Rows.size())
-        return;
-    const QString path = CollapseSlashes(m_snap.Rows[nextIndex].Path);
-    if (path == m_fileInfoPath)
-        return; // the same file: its analysis is at hand
-    m_prefetch = std::async(std::launch::async, Analyse, path, m_snap.Tools);
+    const std::lock_guard lock(m_mutex);
+    return row.Ready;
+}
+
+bool TConversionPass::SlotFree()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_converting < m_jobs;
+}
+
+// Until a row is done or a conversion thread is free; an abort is looked at every 100 ms.
+void TConversionPass::WaitForEvent()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait_for(lock, std::chrono::milliseconds(100), [this] { return m_event; });
+    m_event = false;
 }
 
 } // namespace

@@ -149,6 +149,10 @@ struct TConversionSnapshot
     QString BatchFileName;
     TBatchFormat BatchFormat = TBatchFormat::Script;
     int PauseMs = 0; // the pause before each row and before its output is named
+    // Conversions that run side by side (at least 1). What the run reports is the same for every
+    // number: rows end in list order with the names, statuses and error numbers they would get
+    // one after the other.
+    int SimultaneousConversions = 1;
 };
 
 class TConversionJob : public QObject

@@ -3,6 +3,7 @@
 #include "base/ConRun.h"
 #include "core/AppStrings.h"
 #include "core/FileList.h"
+#include "core/WorkPool.h"
 
 #include <QStandardPaths>
 
@@ -85,6 +86,11 @@ TConversionSnapshot TConversionDriver::TakeSnapshot(bool batchExport,
     s.BatchExport = batchExport;
     s.BatchFileName = batchFileName;
     s.PauseMs = m_pauseMs;
+    // A -JOBS= of the command line wins over the setting; the batch script is one pass.
+    const int setting = m_params.RunParams.SimultaneousConversions >= 0
+                            ? m_params.RunParams.SimultaneousConversions
+                            : m_params.SimultaneousConversions;
+    s.SimultaneousConversions = batchExport ? 1 : SimultaneousConversionsFor(setting);
     return s;
 }
 
@@ -105,8 +111,10 @@ bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TB
     TConversionJob *job = m_job.get();
     connect(job, &TConversionJob::RunStarted, this, &TConversionDriver::OnRunStarted);
     connect(job, &TConversionJob::RowStarted, this, &TConversionDriver::OnRowStarted);
-    connect(job, &TConversionJob::OutputNamed, this,
-            [this](int, const QString &output) { m_ui->ProgressOutputFile(output); });
+    connect(job, &TConversionJob::OutputNamed, this, [this](int row, const QString &output) {
+        m_ui->ProgressOutputFile(output);
+        m_ui->OutputNamed(row, output);
+    });
     connect(job, &TConversionJob::StatusChanged, this,
             [this](const QString &text, TStatusKind kind) { m_ui->ProgressStatus(text, kind); });
     connect(job, &TConversionJob::ProgressChanged, this,

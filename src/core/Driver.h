@@ -36,6 +36,13 @@ public:
     virtual void ProgressChanged(const TProgressDisplay &display) { Q_UNUSED(display); }
     virtual void ProgressInputFile(const QString &path) { Q_UNUSED(path); }
     virtual void ProgressOutputFile(const QString &path) { Q_UNUSED(path); }
+    // The output of a row got its name (again when it had to change as the row ended). With
+    // several conversions at once the rows' reports interleave; this one names its row.
+    virtual void OutputNamed(int row, const QString &path)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(path);
+    }
     virtual void ProgressStatus(const QString &text, TStatusKind kind)
     {
         Q_UNUSED(text);

@@ -293,7 +293,9 @@ TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool sto
         check.Size = written.isFile() ? written.size() : 0;
         if (exitCode == 0 && !stopRequested && check.Size > 0 && check.ExpectedMs > 0 &&
             !HasWriteError(lines))
-            check.ActualMs = ProbeDurationMs(ffmpegPath, target);
+            check.ActualMs = OutputMatchesReport(lines, check.Size)
+                                 ? check.ExpectedMs
+                                 : ProbeDurationMs(ffmpegPath, target);
     }
     return JudgeOutput(check);
 }
@@ -351,6 +353,49 @@ qint64 ReportedTimeMs(const QStringList &lines)
         return qint64(seconds * 1000.0 + 0.5);
     }
     return -1;
+}
+
+qint64 ReportedSizeBytes(const QStringList &lines)
+{
+    static const QRegularExpression size(
+        QStringLiteral("size=\\s*(\\d+(?:\\.\\d+)?)\\s*(kB|KiB|MB|MiB|B)\\b"));
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (!IsProgressLine(lines.at(i)))
+            continue;
+        const QRegularExpressionMatch m = size.match(lines.at(i));
+        if (!m.hasMatch())
+            return -1; // "size=N/A"
+        const QString unit = m.captured(2);
+        double bytes = m.captured(1).toDouble();
+        if (unit == QLatin1String("kB") || unit == QLatin1String("KiB"))
+            bytes *= 1024.0;
+        else if (unit == QLatin1String("MB") || unit == QLatin1String("MiB"))
+            bytes *= 1024.0 * 1024.0;
+        return qint64(bytes + 0.5);
+    }
+    return -1;
+}
+
+bool HasMuxerSummary(const QStringList &lines)
+{
+    // Older versions print it after the last progress line, newer ones just before it.
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString &line = lines.at(i);
+        if (line.contains(QLatin1String("muxing overhead")) &&
+            line.contains(QLatin1String("audio:")))
+            return true;
+    }
+    return false;
+}
+
+bool OutputMatchesReport(const QStringList &lines, qint64 size)
+{
+    const qint64 reported = ReportedSizeBytes(lines);
+    if (reported < 0 || size < 0 || !HasMuxerSummary(lines))
+        return false;
+    // ffmpeg rounds to whole kilobytes; nothing writes to the file after its last report.
+    constexpr qint64 Rounding = 1024;
+    return qAbs(size - reported) <= Rounding;
 }
 
 QStringList FailureLines(const QStringList &lines, int max)

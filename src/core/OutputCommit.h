@@ -78,8 +78,10 @@ struct TOutputVerdict
 // with "q" that ffmpeg ended properly is kept as the usable part it is.
 TOutputVerdict JudgeOutput(const TOutputCheck &check);
 // Judges a finished conversion that wrote into target: gathers the size and, for a run that looks
-// successful, the length ffmpeg reported against the length the file holds. direct: target is a
-// device written in place (nothing to measure).
+// successful, the length ffmpeg reported against the length the file holds. The file is read again
+// (ProbeDurationMs) only when it does not match ffmpeg's report (OutputMatchesReport); otherwise
+// it holds what ffmpeg reported writing. direct: target is a device written in place (nothing to
+// measure).
 TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool stopRequested,
                                 const QString &target, bool direct, const QString &ffmpegPath);
 // True when ffmpeg's output reports that writing failed.
@@ -95,6 +97,16 @@ bool IsClearlyShorter(qint64 actualMs, qint64 expectedMs);
 qint64 ReportedTimeMs(const QStringList &lines);
 // The output's length as ffmpeg finds it reading the file to its end; -1 when it cannot be told.
 qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file);
+// The output size of ffmpeg's last progress line ("size=     470kB", "470KiB") in bytes: what
+// ffmpeg says the finished file holds. -1 when there is none ("size=N/A").
+qint64 ReportedSizeBytes(const QStringList &lines);
+// True when ffmpeg printed the muxer's summary ("video:0kB audio:470kB ... muxing overhead"),
+// which it does only after the file's trailer was written.
+bool HasMuxerSummary(const QStringList &lines);
+// True when ffmpeg's own report accounts for the file as it is: the summary was printed and the
+// file holds the bytes the last progress line names (within its rounding to whole kilobytes).
+// Only an output that does not match has to be read again to learn its length.
+bool OutputMatchesReport(const QStringList &lines, qint64 size);
 
 // The lines that name the failure: the last few lines of ffmpeg's output that say what went wrong.
 QStringList FailureLines(const QStringList &lines, int max = 5);

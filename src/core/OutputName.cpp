@@ -56,9 +56,14 @@ QString SafeFileName(const QString &text, const QString &replacement)
     return result;
 }
 
-QString UniqueName(const QString &path, const QString &sep, int digits)
+static bool Exists(const QString &path, const TNameTaken &taken)
 {
-    if (!QFileInfo::exists(path))
+    return QFileInfo::exists(path) || (taken && taken(path));
+}
+
+QString UniqueName(const QString &path, const QString &sep, int digits, const TNameTaken &taken)
+{
+    if (!Exists(path, taken))
         return path;
     const qsizetype dot = ExtDot(path);
     const QString base = dot < 0 ? path : path.left(dot);
@@ -66,7 +71,7 @@ QString UniqueName(const QString &path, const QString &sep, int digits)
     for (int i = 1; i <= 100000; ++i) {
         const QString candidate =
             base + sep + QStringLiteral("%1").arg(i, digits, 10, QLatin1Char('0')) + ext;
-        if (!QFileInfo::exists(candidate))
+        if (!Exists(candidate, taken))
             return candidate;
     }
     return {};
@@ -120,7 +125,7 @@ static QString WindowFolder(const TOutputControls &out)
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
                           bool *requestClose, const TOutputNameTexts &texts,
-                          const TInputSet *runInputs)
+                          const TInputSet *runInputs, const TNameTaken &taken)
 {
     sErr.clear();
     if (requestClose)
@@ -158,7 +163,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
     // letter case or links): never write over the input.
     const bool isInput = SameFile(f, in);
     const bool isRunInput = !isInput && runInputs && runInputs->Contains(f);
-    if (QFileInfo::exists(f) || isInput) {
+    if (Exists(f, taken) || isInput) {
         const int policy = run.bOverwriteParams ? int(run.Overwrite) : out.OutputExists;
         if (policy == opSkip) {
             sStatus = texts.Skipped;
@@ -166,13 +171,13 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
         } else if (policy == opOverwrite) {
             sStatus = texts.OK_Overwritten;
             if (isInput) {
-                f = UniqueName(f, QStringLiteral("_"), 3);
+                f = UniqueName(f, QStringLiteral("_"), 3, taken);
             } else if (isRunInput) {
-                f = UniqueName(f, QStringLiteral("_"), 3);
+                f = UniqueName(f, QStringLiteral("_"), 3, taken);
                 sStatus = texts.OK_Renamed;
             }
         } else {
-            f = UniqueName(f, QStringLiteral("_"), 3);
+            f = UniqueName(f, QStringLiteral("_"), 3, taken);
             sStatus = texts.OK_Renamed;
         }
     }

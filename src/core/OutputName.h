@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TInputSet;
 
 // Output file naming: where the output of one row goes and what happens when it already exists.
@@ -40,6 +42,10 @@ struct TOutputNameTexts
 // The error text that means "the output exists and is to be skipped".
 inline const QString OutputSkipMarker = QStringLiteral("skip");
 
+// Names that count as taken although no file has them yet: the outputs that earlier rows of a
+// run are still converting. Empty: only existing files are taken.
+using TNameTaken = std::function<bool(const QString &path)>;
+
 // Returns the output path for the row. Ext is the output extension with its dot.
 // sErr: "skip" (skip the row), another text (show it and end the run; requestClose tells that the
 // main window is to close), or empty (convert to the returned path). sStatus is set only when the
@@ -48,11 +54,12 @@ inline const QString OutputSkipMarker = QStringLiteral("skip");
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
                           bool *requestClose = nullptr, const TOutputNameTexts &texts = {},
-                          const TInputSet *runInputs = nullptr);
+                          const TInputSet *runInputs = nullptr, const TNameTaken &taken = {});
 
 // The first free numbered variant "base<sep><n><ext>" (n zero-padded to digits) of path, path
 // itself when it is free, or empty when all 100000 are taken.
-QString UniqueName(const QString &path, const QString &sep, int digits);
+QString UniqueName(const QString &path, const QString &sep, int digits,
+                   const TNameTaken &taken = {});
 
 // The text usable as part of a file name: " becomes ', and ? * : / \ < > | become replacement.
 QString SafeFileName(const QString &text, const QString &replacement);

@@ -249,6 +249,8 @@ void TProgressTracker::UpdateFromOutput()
             entry.TimeText + QLatin1String(" / ") + SecToTimeText(m_state.ProgressDurationSec);
         m_display.DoneSeconds = std::max(0.0, TimeStrToSec(entry.TimeText));
     }
+    if (m_display.DurationSeconds <= 0 && m_state.ProgressDurationSec > 0)
+        m_display.DurationSeconds = double(m_state.ProgressDurationSec);
     if (entry.SizeFound)
         m_display.SizeText = entry.SizeText;
     if (entry.BitrateFound)

@@ -19,4 +19,6 @@ struct TRunParams
     // -FFMPEG= named an ffmpeg: files are analysed by that very ffmpeg ("ffmpeg -i"), never by
     // the probe helper's libraries.
     bool bFFmpegGiven = false;
+    // -JOBS=: conversions side by side for this run (0 "Auto": the cores); -1 when not given.
+    qint32 SimultaneousConversions = -1;
 };

@@ -100,6 +100,9 @@ void ReadOutput(const TIniFile &ini, TMainControls &c, TAppParams &params)
     params.FileAnalysis =
         FileAnalysisFromText(ini.readString(SecMain, K("FileAnalysis"), QStringLiteral("FULL")));
     params.SplitChapters = ini.readBool(SecMain, K("SplitChapters"), params.SplitChapters);
+    const int jobs =
+        ini.readInteger(SecMain, K("SimultaneousConversions"), params.SimultaneousConversions);
+    params.SimultaneousConversions = jobs >= 0 && jobs <= MaxSimultaneousConversions ? jobs : 0;
 }
 
 void ReadGrid(const TIniFile &ini, TWindowState &w)
@@ -328,6 +331,7 @@ bool SaveSettingsToIni(const QString &iniName, const TAppParams &params,
     ini.writeString(SecMain, K("MP3TagsToWrite"), MP3TagsToWriteToText(c.Tags.MP3TagsToWrite));
     ini.writeString(SecMain, K("AACTagsToWrite"), AACTagsToWriteToText(c.Tags.AACTagsToWrite));
     ini.writeBool(SecMain, K("SplitChapters"), params.SplitChapters);
+    ini.writeInteger(SecMain, K("SimultaneousConversions"), params.SimultaneousConversions);
     for (const TColumnInfo &column : w.Columns) {
         if (column.Tag == 0 && !column.Name.isEmpty())
             ini.writeString(SecMain, column.Name, ColumnInfoToIniStr(column));

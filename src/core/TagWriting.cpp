@@ -56,10 +56,12 @@ TTags LoadSourceTags(const QString &fileName, const TContainerTagSource &source)
 {
     TTags tags;
     if ((tags.LoadFromFile(fileName) && !tags.IsEmpty()) ||
-        (source.FFprobePath.isEmpty() && !source.Probe))
+        (source.FFprobePath.isEmpty() && !source.Probe && !source.Known))
         return tags;
     TTagRec rec;
-    if (ReadContainerTags(source, fileName, rec)) {
+    if (source.Known)
+        rec = *source.Known;
+    if (source.Known || ReadContainerTags(source, fileName, rec)) {
         TTags container;
         TagsFromRec(rec, container);
         if (!container.IsEmpty())
@@ -127,7 +129,7 @@ int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType ki
 
 TContainerTagSource ContainerSourceOf(const TTagRunValues &run)
 {
-    return {run.FFprobePath, run.Probe, run.FFmpegPath};
+    return {run.SourceContainerTags, run.FFprobePath, run.Probe, run.FFmpegPath};
 }
 int RemoveTagsCode(const QString &fileName, TTagType kind);
 

@@ -9,6 +9,8 @@
 
 class TProbeClient;
 
+#include <optional>
+
 // Reading a source's tags for the file list and writing tags into the outputs of a conversion run.
 
 // The ten tag fields of one file.
@@ -51,6 +53,8 @@ bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTag
 // (TProbeClient::ServesFFmpeg), else ffprobe; neither when both are empty.
 struct TContainerTagSource
 {
+    // What the analysis of the row already read; when set, nothing is read again.
+    std::optional<TTagRec> Known;
     QString FFprobePath;
     std::shared_ptr<TProbeClient> Probe;
     QString FFmpegPath;
@@ -106,6 +110,9 @@ struct TTagRunValues
     QString FFprobePath;                       // for sources TagLib cannot read; empty: none
     std::shared_ptr<TProbeClient> Probe;       // reads them in place of ffprobe; null: none
     QString FFmpegPath;                        // the run's ffmpeg, which Probe must serve
+    // The source's container metadata as the analysis of its row already read it: when set, it
+    // stands in for the ffprobe run for a source TagLib cannot read.
+    std::optional<TTagRec> SourceContainerTags;
 };
 
 // "<title> - <home page>", the encoded-by text of the encoder note.

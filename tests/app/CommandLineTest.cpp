@@ -81,6 +81,16 @@ TEST_F(CommandLineTest, SwitchesAreStoredWhateverTheirCase)
              EXPECT_EQ(r.OutFile, QStringLiteral("all.mp3"));
              EXPECT_FALSE(r.bAutoConvert); // stored; naming uses it only with -AUTOCONVERT
          }},
+        {{}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, -1); }},
+        {{"-JOBS=2"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, 2); }},
+        {{"-jobs=1"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, 1); }},
+        {{"-JOBS=3", "-JOBS=auto"},
+         [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, 0); }},
+        {{"-JOBS=0"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, 0); }},
+        {{"-JOBS=4", "-JOBS=-1"},
+         [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, 4); }},
+        {{"-JOBS=many"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, -1); }},
+        {{"-JOBS"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, -1); }},
     };
     for (const TSwitchCase &c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());

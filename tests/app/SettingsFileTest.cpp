@@ -49,6 +49,7 @@ TState Changed(const TAppParams &start)
     s.params.OpenFileAfterIconClick = false;
     s.params.DragAcceptDirectories = false;
     s.params.SplitChapters = false;
+    s.params.SimultaneousConversions = 3;
     s.params.StyleName = QStringLiteral("Carbon");
     s.params.LastDir = QDir::tempPath();
     s.controls.Output.OutputExists = opSkip;
@@ -96,6 +97,7 @@ void ExpectSameSettings(const TState &a, const TState &b)
     EXPECT_EQ(a.params.OpenFileAfterIconClick, b.params.OpenFileAfterIconClick);
     EXPECT_EQ(a.params.DragAcceptDirectories, b.params.DragAcceptDirectories);
     EXPECT_EQ(a.params.SplitChapters, b.params.SplitChapters);
+    EXPECT_EQ(a.params.SimultaneousConversions, b.params.SimultaneousConversions);
     EXPECT_EQ(a.params.StyleName, b.params.StyleName);
     EXPECT_EQ(a.params.LastDir, b.params.LastDir);
     EXPECT_EQ(a.params.StylesDir, b.params.StylesDir);
@@ -209,7 +211,8 @@ TEST(SettingsFile, NewFileKeyOrder)
                             "TagAutoNumbering",
                             "MP3TagsToWrite",
                             "AACTagsToWrite",
-                            "SplitChapters"};
+                            "SplitChapters",
+                            "SimultaneousConversions"};
     for (int i = 0; i < NgColumnCount; ++i) {
         if (NgColumnDef(i).Tag == 0)
             expected << QLatin1String(NgColumnDef(i).Name);

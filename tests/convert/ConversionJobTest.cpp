@@ -151,6 +151,54 @@ TEST_F(ConversionJobTest, TheModelThreadsEventLoopIsNeverBlocked)
     }
 }
 
+// The tools a row starts: its conversion, nothing else. MediaInfo's analysis in process serves the
+// settings (bit rate "Auto", the length), the output is judged from what ffmpeg reported and the
+// source's container tags come from the row's analysis, so no further ffmpeg or ffprobe runs per
+// file; the tags still reach the output. Settings that need ffmpeg's own view of the streams (the
+// extract format) still get its analysis.
+TEST_F(ConversionJobTest, EachRowRunsOnlyItsAnalysisAndItsConversion)
+{
+    const auto logged = [this](const char *name, const QString &tool) {
+        const QString file = Path(name);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$*\" >> '" + Path("calls.log").toUtf8() + "'\nexec '" +
+                tool.toUtf8() + "' \"$@\"\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return file;
+    };
+    m_snapshot.Tools.FFmpeg = logged("ffmpeg", Fixtures::FfmpegPath());
+    m_snapshot.Tools.FFprobe = logged("ffprobe", Fixtures::FfprobePath());
+    ASSERT_FALSE(m_snapshot.Tools.MediaInfoLib.isEmpty()) << "MediaInfo is needed here";
+    for (int i = 1; i <= 3; ++i)
+        AddRow(Fixtures::FlvMp3(), QStringLiteral("clip %1.flv").arg(i));
+    m_snapshot.Controls.Tags.TagSettings = tsCopyFromSource;
+
+    TConversionJob job(m_snapshot);
+    const TConversionResult r = job.RunHere();
+    ASSERT_TRUE(r.Succeeded());
+    QFile log(Path("calls.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList calls = QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(calls.size(), 3) << calls.join(u'\n').toStdString();
+    EXPECT_EQ(calls.filter(QStringLiteral("libmp3lame -b:a 128k")).size(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        TTagRec tags;
+        ReadFileTags(Path("out/clip %1.mp3").arg(i), tags);
+        EXPECT_EQ(tags.Artist, QString::fromUtf8(Fixtures::TagArtist)) << i;
+    }
+
+    log.close();
+    ASSERT_TRUE(log.remove());
+    m_snapshot.Controls.Encoder.OutputFormat = ofExtract;
+    m_snapshot.Controls.Output.OutDir = Path("extract");
+    TConversionJob extract(m_snapshot);
+    ASSERT_TRUE(extract.RunHere().Succeeded());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 6);
+}
+
 // Two jobs side by side, each with an ffmpeg that takes 20 s. Abort on one reaches only its own
 // ffmpeg, within moments, whether ffmpeg stops on "q" or has to be killed; in the end no ffmpeg
 // is left.

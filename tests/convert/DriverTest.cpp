@@ -7,13 +7,16 @@
 #include "core/FileListAdd.h"
 #include "core/TagWriting.h"
 #include "support/Fixtures.h"
+#include "support/Processes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +24,9 @@
 
 #include <functional>
 #include <map>
+#include <set>
+
+#include <unistd.h>
 
 namespace {
 
@@ -260,6 +266,8 @@ TEST_F(DriverTest, AbortStopsAfterTheCurrentRow)
     Add(Fixtures::FlvMp3(), QStringLiteral("third.flv"));
     const QString ready = m_list.Texts().Ready;
     m_controls.AfterConversion = acPowerOff;
+    // One conversion after the other: the later rows have not begun when the abort comes.
+    m_params.SimultaneousConversions = 1;
     // Abort from this thread as soon as ffmpeg reports progress on the first file.
     m_ui.OnProgress = [this](const TProgressDisplay &display) {
         if (!display.TimeText.isEmpty())
@@ -307,6 +315,8 @@ TEST_F(DriverTest, AnInputThatVanishesFailsAloneAndInputsStayUntouched)
     const QString c = Add(Fixtures::FlvMp3(), QStringLiteral("c.flv"));
     const QByteArray hashA = FileHash(a);
     const QByteArray hashC = FileHash(c);
+    // One conversion after the other, so b is still waiting when it goes.
+    m_params.SimultaneousConversions = 1;
     // Gone while the first row converts (after the job may have looked at it already).
     m_ui.OnRowStarted = [&](int, int fileNo) {
         if (fileNo == 1 && QFileInfo::exists(b))
@@ -540,6 +550,139 @@ TEST_F(DriverTest, TagsThatCannotBeWrittenAreLoggedAsAWarning)
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Error #")));
     EXPECT_EQ(m_log.ErrorCount(), 0);
+}
+
+// What a run reports does not depend on how many conversions run at once: a failing file in the
+// middle, an existing output under "rename", chapter rows, and two rows with one output name of
+// which the first fails (the second then takes the plain name, the third the "_001" one).
+TEST_F(DriverTest, SeveralConversionsAtOnceReportWhatOneAfterTheOtherReports)
+{
+    const auto addIn = [this](const QString &fixture, const char *folder, const char *name) {
+        const QString dir = Path("in/") + QString::fromUtf8(folder);
+        QDir().mkpath(dir);
+        m_list.AddToList(Fixtures::CopyTo(fixture, dir, QString::fromUtf8(name)), true);
+    };
+    addIn(Fixtures::FlvMp3(), "x", "one.flv");
+    addIn(Fixtures::Corrupt(), "a", "talk.flv");
+    addIn(Fixtures::FlvMp3(), "b", "talk.flv");
+    addIn(Fixtures::F4vChapters(), "x", "chapters.f4v");
+    addIn(Fixtures::FlvMp3(), "c", "talk.flv");
+    addIn(Fixtures::FlvMp3(), "x", "three.flv");
+    for (int row = 0; row < m_list.rowCount(); ++row)
+        m_list.SetCell(row, colActive, true); // the chapters' file row too
+    m_controls.Tags.TagSettings = tsCustom;
+    m_controls.Tags.Artist = QStringLiteral("Panel Artist");
+    m_controls.Tags.Title = TagFileNamePlaceholder;
+    m_controls.Tags.AutoNumbering = true;
+
+    struct TOutcome
+    {
+        QStringList Statuses;
+        QStringList Outputs; // relative to the run's output folder
+        QStringList Files;
+        QStringList Tags;
+        QStringList Log; // without the date lines
+        int Errors = 0;
+    };
+    const auto run = [&](int jobs, const char *outName) {
+        TOutcome o;
+        const QString out = Path(outName);
+        QDir().mkpath(out);
+        QFile existing(out + QStringLiteral("/one.mp3"));
+        EXPECT_TRUE(existing.open(QIODevice::WriteOnly) && existing.write("older") == 5);
+        existing.close();
+        m_controls.Output.OutDir = out;
+        m_params.RunParams.SimultaneousConversions = jobs;
+        const TConversionResult r = Run();
+        EXPECT_EQ(r.End, TRunEnd::Finished);
+        o.Errors = r.ErrorCount;
+        for (int row = 0; row < m_list.rowCount(); ++row)
+            o.Statuses << Status(row);
+        for (const TRowResult &row : r.Rows)
+            o.Outputs << QDir(out).relativeFilePath(row.Output);
+        o.Files = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        for (const QString &file : o.Files) {
+            TTagRec tags;
+            ReadFileTags(out + u'/' + file, tags);
+            o.Tags << file + u':' + tags.Artist + u'/' + tags.Title + u'/' + tags.TrackNo;
+        }
+        for (const QString &line : m_log.Lines())
+            if (!line.startsWith(QStringLiteral("Date & Time:")))
+                o.Log << QString(line).replace(QRegularExpression(QStringLiteral("@ 0x[0-9a-f]+")),
+                                               QStringLiteral("@ 0x"));
+        return o;
+    };
+    const TOutcome one = run(1, "out1");
+    const TOutcome two = run(2, "out2");
+
+    ASSERT_EQ(m_list.rowCount(), 9); // five files, the chapters' file and its three chapters
+    EXPECT_EQ(one.Errors, 1);
+    EXPECT_EQ(one.Statuses.at(0), QStringLiteral("OK - Renamed"));
+    EXPECT_TRUE(one.Statuses.at(1).startsWith(QStringLiteral("Error (")));
+    EXPECT_EQ(one.Statuses.at(2), QString());
+    EXPECT_TRUE(one.Outputs.contains(QStringLiteral("one_001.mp3")));
+    EXPECT_TRUE(one.Outputs.contains(QStringLiteral("talk.mp3")));
+    EXPECT_TRUE(one.Outputs.contains(QStringLiteral("talk_001.mp3")));
+    EXPECT_TRUE(one.Files.contains(QStringLiteral("chapters - 02 - Middle Part.m4a")) ||
+                one.Files.contains(QStringLiteral("chapters - 02 - Middle Part.mp3")))
+        << one.Files.join(u' ').toStdString();
+    EXPECT_EQ(one.Files.filter(QStringLiteral(".quelvo-")).size(), 0);
+    EXPECT_TRUE(one.Log.contains(QStringLiteral("Error # 1")));
+
+    EXPECT_EQ(two.Statuses, one.Statuses);
+    EXPECT_EQ(two.Outputs, one.Outputs);
+    EXPECT_EQ(two.Files, one.Files);
+    EXPECT_EQ(two.Tags, one.Tags);
+    EXPECT_EQ(two.Log, one.Log);
+    EXPECT_EQ(two.Errors, one.Errors);
+}
+
+// Abort with several conversions running: every one of them stops, each of those rows reads
+// "Aborted", and no ffmpeg is left.
+TEST_F(DriverTest, AbortStopsEveryConversionThatRuns)
+{
+    const QString slow = Path("slow-ffmpeg");
+    QFile f(slow);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Real time for conversions only; the analysis runs at full speed.
+    f.write("#!/bin/sh\n[ \"$#\" -le 2 ] && exec '" + Fixtures::FfmpegPath().toUtf8() +
+            "' \"$@\"\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' -re \"$@\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    m_tools.FFmpeg = slow;
+    const QString longClip = Fixtures::FlvMp3Long(60);
+    ASSERT_FALSE(longClip.isEmpty());
+    Add(longClip, QStringLiteral("first.flv"));
+    Add(longClip, QStringLiteral("second.flv"));
+    Add(longClip, QStringLiteral("third.flv"));
+    const QString ready = m_list.Texts().Ready;
+    m_params.RunParams.SimultaneousConversions = 2;
+
+    std::set<int> progressing;
+    QElapsedTimer sinceAbort;
+    m_ui.OnProgress = [&](const TProgressDisplay &display) {
+        if (!display.TimeText.isEmpty() && display.DoneSeconds > 0)
+            progressing.insert(display.Row);
+        if (progressing.size() == 2 && !sinceAbort.isValid()) {
+            sinceAbort.start();
+            m_driver.Abort();
+        }
+    };
+    const TConversionResult r = Run();
+    ASSERT_TRUE(sinceAbort.isValid()) << "two rows never converted at once";
+    // ffmpeg ends on "q" at once; a generous bound for a busy machine.
+    EXPECT_LT(sinceAbort.elapsed(), 10000);
+    EXPECT_TRUE(r.Aborted);
+    EXPECT_EQ(progressing, (std::set<int>{0, 1}));
+    EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
+    EXPECT_EQ(Status(1), QStringLiteral("Aborted"));
+    EXPECT_EQ(Status(2), ready);
+    EXPECT_EQ(r.Rows.size(), 2u);
+    for (const QString &name : QDir(Path("out")).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(name.contains(QStringLiteral(".quelvo-"))) << name.toStdString();
+    EXPECT_TRUE(Processes::WaitFor(
+        [] { return Processes::LiveChildren(::getpid(), QStringLiteral("ffmpeg")).empty(); },
+        5000));
 }
 
 TEST(DriverFileDates, DatesAreCopiedToTheNanosecond)

@@ -228,6 +228,35 @@ TEST(OutputJudgement, ShortfallTolerance)
     EXPECT_FALSE(IsClearlyShorter(6000, 5000));
 }
 
+// ffmpeg's own report of what it wrote decides whether the file has to be read again.
+TEST(OutputJudgement, TheReportAccountsForTheFile)
+{
+    const QString summary = QStringLiteral(
+        "video:0kB audio:470kB subtitle:0kB other streams:0kB global headers:0kB muxing "
+        "overhead: 0.096036%");
+    const QStringList older = {
+        QStringLiteral("size=     256kB time=00:00:22.07 bitrate= 95.0kbits/s"),
+        QStringLiteral("size=     470kB time=00:00:30.04 bitrate= 128.2kbits/s"), summary};
+    // Newer versions print the summary before the last progress line and count in KiB.
+    const QStringList newer = {
+        QStringLiteral("[out#0/mp3 @ 0x1] ") + summary,
+        QStringLiteral("size=     470KiB time=00:00:30.04 bitrate=128.2kbits/s")};
+    EXPECT_EQ(ReportedSizeBytes(older), 470 * 1024);
+    EXPECT_EQ(ReportedSizeBytes(newer), 470 * 1024);
+    EXPECT_EQ(ReportedSizeBytes({QStringLiteral("size=N/A time=00:00:01.00 bitrate=N/A")}), -1);
+    EXPECT_EQ(ReportedSizeBytes({summary}), -1);
+    EXPECT_TRUE(HasMuxerSummary(older));
+    EXPECT_TRUE(HasMuxerSummary(newer));
+    EXPECT_FALSE(HasMuxerSummary(older.mid(0, 2)));
+
+    EXPECT_TRUE(OutputMatchesReport(older, 481533)); // the real file of that run
+    EXPECT_TRUE(OutputMatchesReport(newer, 470 * 1024 - 500));
+    EXPECT_FALSE(OutputMatchesReport(older, 4096));             // cut after ffmpeg ended
+    EXPECT_FALSE(OutputMatchesReport(older, 600 * 1024));       // something else wrote to it
+    EXPECT_FALSE(OutputMatchesReport(older.mid(0, 2), 481533)); // no summary: trailer unsure
+    EXPECT_FALSE(OutputMatchesReport({summary}, 481533));
+}
+
 TEST(OutputJudgement, ProbedLengthOfAFixture)
 {
     const QString wav = Fixtures::Wav();
