@@ -129,7 +129,7 @@ int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType ki
 
 TContainerTagSource ContainerSourceOf(const TTagRunValues &run)
 {
-    return {run.SourceContainerTags, run.FFprobePath, run.Probe, run.FFmpegPath};
+    return {run.FFprobePath, run.Probe, run.FFmpegPath, run.SourceContainerTags};
 }
 int RemoveTagsCode(const QString &fileName, TTagType kind);
 

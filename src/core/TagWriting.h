@@ -53,11 +53,11 @@ bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTag
 // (TProbeClient::ServesFFmpeg), else ffprobe; neither when both are empty.
 struct TContainerTagSource
 {
-    // What the analysis of the row already read; when set, nothing is read again.
-    std::optional<TTagRec> Known;
     QString FFprobePath;
     std::shared_ptr<TProbeClient> Probe;
     QString FFmpegPath;
+    // What the analysis of the row already read; when set, nothing is read again.
+    std::optional<TTagRec> Known = std::nullopt;
 };
 // Reads the file's container metadata from the source; false when none could be read. A file
 // the helper fails on (it crashed or hung) is read with ffprobe.

@@ -683,74 +683,77 @@ TEST_F(UnattendedRunTest, ProgressOnATerminalIsOneLineDrawnInPlace)
     EXPECT_TRUE(text.contains(QLatin1String(" -> ")));
     EXPECT_TRUE(text.endsWith(QLatin1String("OK\r\n")) || text.endsWith(redraw))
         << screen.right(200).toStdString();
-    // -JOBS=2 converts two files at once and says what -JOBS=1 says: the same lines for every file,
-    // in list order, with the same names, the same error log (apart from its date lines) and the
-    // same exit status. The first of two inputs with one output name fails, so the second takes the
-    // plain name and the third the "_001" one.
-    TEST_F(UnattendedRunTest, SimultaneousConversionsSayWhatOneAfterTheOtherSays)
-    {
-        const auto in = [this](const QString &fixture, const char *folder) {
-            const QString file = Fixtures::CopyTo(fixture, Path("in/") + QString::fromUtf8(folder),
-                                                  QStringLiteral("talk.flv"));
-            EXPECT_FALSE(file.isEmpty());
-            return file;
-        };
-        const QStringList inputs = {in(Fixtures::Corrupt(), "a"), in(Fixtures::FlvMp3(), "b"),
-                                    Input(Fixtures::FlvMp3(), QStringLiteral("one.flv")),
-                                    in(Fixtures::FlvMp3(), "c")};
-        const auto run = [&](const char *jobs, const char *out) {
-            const QString folder = Path(out);
-            TRun r = Quelvo(QStringList{QStringLiteral("-JOBS=") + QString::fromUtf8(jobs),
-                                        QStringLiteral("-OUTDIR=") + folder} +
-                            inputs);
-            QStringList lines;
-            for (QString line : r.Err.split(u'\n')) {
-                if (line.startsWith(QStringLiteral("Date & Time:")))
-                    continue;
-                line.replace(folder, QStringLiteral("<out>"));
-                line.replace(QRegularExpression(QStringLiteral("@ 0x[0-9a-f]+")),
-                             QStringLiteral("@ 0x"));
-                lines << line;
-            }
-            r.Err = lines.join(u'\n');
-            return r;
-        };
-        const TRun one = run("1", "out1");
-        const TRun two = run("2", "out2");
-        EXPECT_EQ(one.Exit, 1);
-        EXPECT_TRUE(one.Err.contains(QStringLiteral("[2/4] ") + inputs.at(1) +
-                                     QStringLiteral(" -> <out>/talk.mp3: OK")))
-            << one.Err.toStdString();
-        EXPECT_TRUE(one.Err.contains(QStringLiteral("[4/4] ") + inputs.at(3) +
-                                     QStringLiteral(" -> <out>/talk_001.mp3: OK - Renamed")))
-            << one.Err.toStdString();
-        EXPECT_EQ(two.Exit, one.Exit);
-        EXPECT_EQ(two.Err.toStdString(), one.Err.toStdString());
-        EXPECT_EQ(QDir(Path("out2")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                  QDir(Path("out1")).entryList(QDir::Files | QDir::Hidden, QDir::Name));
-    }
+}
 
-    // ------------------------------------------------------------------------------- entry
+// -JOBS=2 converts two files at once and says what -JOBS=1 says: the same lines for every file,
+// in list order, with the same names, the same error log (apart from its date lines) and the same
+// exit status. The first of two inputs with one output name fails, so the second takes the plain
+// name and the third the "_001" one.
+TEST_F(UnattendedRunTest, SimultaneousConversionsSayWhatOneAfterTheOtherSays)
+{
+    const auto in = [this](const QString &fixture, const char *folder) {
+        const QString file = Fixtures::CopyTo(fixture, Path("in/") + QString::fromUtf8(folder),
+                                              QStringLiteral("talk.flv"));
+        EXPECT_FALSE(file.isEmpty());
+        return file;
+    };
+    const QStringList inputs = {in(Fixtures::Corrupt(), "a"), in(Fixtures::FlvMp3(), "b"),
+                                Input(Fixtures::FlvMp3(), QStringLiteral("one.flv")),
+                                in(Fixtures::FlvMp3(), "c")};
+    const auto run = [&](const char *jobs, const char *out) {
+        const QString folder = Path(out);
+        TRun r = Quelvo(QStringList{QStringLiteral("-JOBS=") + QString::fromUtf8(jobs),
+                                    QStringLiteral("-OUTDIR=") + folder} +
+                        inputs);
+        QStringList lines;
+        for (QString line : r.Err.split(u'\n')) {
+            // The dates and the progress lines differ from run to run.
+            if (line.startsWith(QStringLiteral("Date & Time:")) || ProgressLines(line).size() == 1)
+                continue;
+            line.replace(folder, QStringLiteral("<out>"));
+            line.replace(QRegularExpression(QStringLiteral("@ 0x[0-9a-f]+")),
+                         QStringLiteral("@ 0x"));
+            lines << line;
+        }
+        r.Err = lines.join(u'\n');
+        return r;
+    };
+    const TRun one = run("1", "out1");
+    const TRun two = run("2", "out2");
+    EXPECT_EQ(one.Exit, 1);
+    EXPECT_TRUE(one.Err.contains(QStringLiteral("[2/4] ") + inputs.at(1) +
+                                 QStringLiteral(" -> <out>/talk.mp3: OK")))
+        << one.Err.toStdString();
+    EXPECT_TRUE(one.Err.contains(QStringLiteral("[4/4] ") + inputs.at(3) +
+                                 QStringLiteral(" -> <out>/talk_001.mp3: OK - Renamed")))
+        << one.Err.toStdString();
+    EXPECT_EQ(two.Exit, one.Exit);
+    EXPECT_EQ(two.Err.toStdString(), one.Err.toStdString());
+    EXPECT_EQ(QDir(Path("out2")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QDir(Path("out1")).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+}
 
-    TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
-    {
-        TRun run = Quelvo({QStringLiteral("--version")}, {}, {}, false);
-        EXPECT_EQ(run.Exit, 0);
-        EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo " QUELVO_VERSION "  [")));
+// ------------------------------------------------------------------------------- entry
 
-        run = Quelvo({QStringLiteral("--help")}, {}, {}, false);
-        EXPECT_EQ(run.Exit, 0);
-        for (const char *sw : {"-AUTOCONVERT", "-AUTOCLOSE",
-                               "-PROFILE=", "-OUTDIR=", "-OUTFILE=", "-OVERWRITE=", "-SILENT",
-                               "-FFMPEG=", "-FFPLAY=", "-MEDIAINFO=", "-TOOLS="})
-            EXPECT_TRUE(run.Out.contains(QLatin1String(sw))) << sw;
+TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
+{
+    TRun run = Quelvo({QStringLiteral("--version")}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("Quelvo " QUELVO_VERSION "  [")));
 
-        // Converting without closing needs the main window, and so a display.
-        const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("w.flv"));
-        run = Quelvo({QStringLiteral("-AUTOCONVERT"), OutDirArg(), in}, {}, {}, false);
-        EXPECT_EQ(run.Exit, 2);
-        EXPECT_TRUE(run.Err.contains(QStringLiteral("no display")));
-        EXPECT_FALSE(QFileInfo::exists(m_out));
-    }
+    run = Quelvo({QStringLiteral("--help")}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 0);
+    for (const char *sw : {"-AUTOCONVERT", "-AUTOCLOSE",
+                           "-PROFILE=", "-OUTDIR=", "-OUTFILE=", "-OVERWRITE=", "-SILENT",
+                           "-FFMPEG=", "-FFPLAY=", "-MEDIAINFO=", "-TOOLS="})
+        EXPECT_TRUE(run.Out.contains(QLatin1String(sw))) << sw;
+
+    // Converting without closing needs the main window, and so a display.
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("w.flv"));
+    run = Quelvo({QStringLiteral("-AUTOCONVERT"), OutDirArg(), in}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("no display")));
+    EXPECT_FALSE(QFileInfo::exists(m_out));
+}
 
 } // namespace
