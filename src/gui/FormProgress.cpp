@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -401,6 +402,10 @@ void TFormProgress::RowStarted(int row, int fileNo, int fileCount, const QString
     grid->addWidget(view->Numbers, 0, 1);
     grid->addWidget(view->Bar, 1, 0, 1, 2);
     grid->setColumnStretch(0, 1);
+    // An elided label may shrink to nothing; the line and its bar keep their full height so the
+    // rows never draw over each other when the window fits its height.
+    view->Box->setMinimumHeight(view->Line->sizeHint().height() + grid->verticalSpacing() +
+                                view->Bar->maximumHeight());
     m_rowsLayout->addWidget(view->Box);
     m_rowViews.push_back(std::move(view));
     ShowRowLine(*m_rowViews.back());
@@ -540,10 +545,18 @@ void TFormProgress::UpdateRowLines()
         return;
     m_rowsBox->setVisible(several);
     FitHeight();
+    // Once the new lines have been laid out (their layout requests are queued), fit again.
+    QTimer::singleShot(0, this, &TFormProgress::FitHeight);
 }
 
 void TFormProgress::FitHeight()
 {
+    // The rows' own layouts first: the outer one takes their size as they last computed it.
+    for (const auto &view : m_rowViews)
+        view->Box->layout()->activate();
+    m_rowsLayout->invalidate();
+    m_rowsLayout->activate();
+    layout()->invalidate();
     layout()->activate();
     setFixedHeight(std::max(213, layout()->sizeHint().height()));
 }
