@@ -581,7 +581,9 @@ TEST_F(UnattendedRunTest, ProgressOnAPipeIsOneLinePerFileStartAndTenthOfTheBatch
     ASSERT_FALSE(clip.isEmpty());
     const QStringList names = {QStringLiteral("one.flv"), QStringLiteral("two.flv"),
                                QStringLiteral("three.flv")};
-    QStringList args = {OutDirArg()};
+    // One file after the other: each start line shows that file alone (with several at once it
+    // shows all running files, and the batch share at a start depends on the others' speed).
+    QStringList args = {QStringLiteral("-JOBS=1"), OutDirArg()};
     for (const QString &name : names)
         args << Input(clip, name);
     const TRun run = Quelvo(args);
