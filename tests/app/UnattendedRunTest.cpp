@@ -581,7 +581,9 @@ TEST_F(UnattendedRunTest, ProgressOnAPipeIsOneLinePerFileStartAndTenthOfTheBatch
     ASSERT_FALSE(clip.isEmpty());
     const QStringList names = {QStringLiteral("one.flv"), QStringLiteral("two.flv"),
                                QStringLiteral("three.flv")};
-    QStringList args = {OutDirArg()};
+    // One file after the other: each start line shows that file alone (with several at once it
+    // shows all running files, and the batch share at a start depends on the others' speed).
+    QStringList args = {QStringLiteral("-JOBS=1"), OutDirArg()};
     for (const QString &name : names)
         args << Input(clip, name);
     const TRun run = Quelvo(args);
@@ -618,6 +620,30 @@ TEST_F(UnattendedRunTest, ProgressOnAPipeIsOneLinePerFileStartAndTenthOfTheBatch
         EXPECT_GE(BatchPercentOf(line), last) << line.toStdString();
         last = BatchPercentOf(line);
     }
+
+    // Two at once: still plain lines, every file named by a progress line before its outcome,
+    // and no more lines than one a start and one a tenth.
+    args[0] = QStringLiteral("-JOBS=2");
+    args[1] = QStringLiteral("-OUTDIR=") + Path("out2");
+    const TRun two = Quelvo(args);
+    ASSERT_EQ(two.Exit, 0) << two.Err.toStdString();
+    EXPECT_FALSE(two.Err.contains(u'\r'));
+    EXPECT_FALSE(two.Err.contains(u'\x1b'));
+    const QStringList twoLines = two.Err.split(u'\n', Qt::SkipEmptyParts);
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        const QString tag = QStringLiteral("[%1/3] ").arg(i + 1);
+        const qsizetype started = twoLines.indexOf(
+            QRegularExpression(QStringLiteral(".*") + QRegularExpression::escape(tag + names[i]) +
+                               QStringLiteral(" \\d+ %  .*\\|  All: .*")));
+        const qsizetype ended = twoLines.indexOf(QRegularExpression(
+            QRegularExpression::escape(tag) + QStringLiteral(".*/") +
+            QRegularExpression::escape(names[i]) + QStringLiteral(" -> .*: OK")));
+        ASSERT_GE(started, 0) << two.Err.toStdString();
+        ASSERT_GE(ended, 0) << two.Err.toStdString();
+        EXPECT_LT(started, ended);
+    }
+    EXPECT_LE(ProgressLines(two.Err).size(), names.size() + 11) << two.Err.toStdString();
 }
 
 TEST_F(UnattendedRunTest, ProgressOnATerminalIsOneLineDrawnInPlace)

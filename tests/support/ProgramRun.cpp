@@ -42,7 +42,8 @@ bool StartProgram(QProcess &p, const QString &program, const QStringList &args,
 TProgramRun FinishProgram(QProcess &p, int timeoutMs)
 {
     TProgramRun run;
-    if (!p.waitForFinished(timeoutMs)) {
+    // The caller may have waited for the end already; waitForFinished is false then.
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
         ADD_FAILURE() << p.program().toStdString() << " did not end within " << timeoutMs << " ms";

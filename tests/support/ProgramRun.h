@@ -32,8 +32,9 @@ QString QuelvoProgram();
 bool StartProgram(QProcess &p, const QString &program, const QStringList &args,
                   const QProcessEnvironment &env, const QString &workDir = {});
 
-// Waits for the end and collects standard output and error (unless they were redirected). A
-// program still running after timeoutMs is killed and recorded as a test failure.
+// Waits for the end (unless the caller waited for it already) and collects standard output and
+// error (unless they were redirected). A program still running after timeoutMs is killed and
+// recorded as a test failure.
 TProgramRun FinishProgram(QProcess &p, int timeoutMs = 180000);
 
 // StartProgram, then whileRunning (when given) with the running process, then FinishProgram.
