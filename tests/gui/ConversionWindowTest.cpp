@@ -291,9 +291,14 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
     struct TCase
     {
         QString Input;
+        QString Silent;
         int Exit;
     };
-    for (const TCase &c : {TCase{Fixtures::FlvMp3(), 0}, TCase{Fixtures::Corrupt(), 1}}) {
+    // A failing run with the window shows the error window modally and waits for the user to
+    // close it (AutoConvertRunsAndClosesTheWindowAfterTheErrorWindow); -SILENT=2 leaves that window
+    // out, so the failing run ends by itself.
+    for (const TCase &c : {TCase{Fixtures::FlvMp3(), QStringLiteral("-SILENT=1"), 0},
+                           TCase{Fixtures::Corrupt(), QStringLiteral("-SILENT=2"), 1}}) {
         QProcess quelvo;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -301,8 +306,7 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
         environment.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), tmp.path());
         quelvo.setProcessEnvironment(environment);
         quelvo.start(QStringLiteral(QUELVO_TEST_BINARY),
-                     {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
-                      QStringLiteral("-SILENT=1"),
+                     {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), c.Silent,
                       QStringLiteral("-OUTDIR=") + tmp.path() + QStringLiteral("/out"), c.Input});
         ASSERT_TRUE(quelvo.waitForFinished(120000));
         EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
