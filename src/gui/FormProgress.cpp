@@ -27,11 +27,12 @@ TWindowBatchProgress::TWindowBatchProgress(TClock clock) : m_clock(clock), m_bat
 void TWindowBatchProgress::Start(const std::vector<TRowLength> &rows)
 {
     m_rows.clear();
-    for (const TRowLength &r : rows)
+    std::vector<TBatchRowPlan> plan;
+    for (const TRowLength &r : rows) {
         m_rows[r.Row].Estimate = std::max(0.0, r.Seconds);
-    m_batchBase = TotalSeconds();
-    if (m_batchBase > 0)
-        m_batch.Start(m_batchBase);
+        plan.push_back({r.Row, r.Seconds});
+    }
+    m_batch.Start(plan);
 }
 
 void TWindowBatchProgress::RowStarted(int row)
@@ -44,6 +45,7 @@ void TWindowBatchProgress::RowStarted(int row)
     r.Base = r.LengthOrEstimate();
     if (r.Base > 0)
         r.TimeLeft->Start(r.Base);
+    m_batch.RowStarted(row);
 }
 
 void TWindowBatchProgress::Progress(const TProgressDisplay &display)
@@ -69,44 +71,17 @@ void TWindowBatchProgress::Progress(const TProgressDisplay &display)
         }
         r.TimeLeft->Update(r.Done * r.Base / length);
     }
-    UpdateBatch();
+    m_batch.RowProgress(display.Row, length > 0 ? r.Done : std::max(0.0, done), r.Length);
 }
 
-void TWindowBatchProgress::RowFinished(int row)
+void TWindowBatchProgress::RowFinished(int row, bool converted)
 {
     TRow &r = m_rows[row];
     r.Running = false;
     r.Finished = true;
     r.TimeLeft.reset();
-    UpdateBatch();
-}
-
-double TWindowBatchProgress::TotalSeconds() const
-{
-    double total = 0;
-    for (const auto &[row, r] : m_rows)
-        total += r.LengthOrEstimate();
-    return total;
-}
-
-double TWindowBatchProgress::DoneSeconds() const
-{
-    double done = 0;
-    for (const auto &[row, r] : m_rows)
-        done += r.Finished ? r.LengthOrEstimate() : r.Done;
-    return done;
-}
-
-void TWindowBatchProgress::UpdateBatch()
-{
-    const double total = TotalSeconds();
-    if (total <= 0)
-        return;
-    if (m_batchBase <= 0) {
-        m_batchBase = total;
-        m_batch.Start(m_batchBase);
-    }
-    m_batch.Update(DoneSeconds() * m_batchBase / total);
+    // ffmpeg reports the position it reached at its end, so a converted row has one.
+    m_batch.RowFinished(row, converted && r.Done > 0);
 }
 
 int TWindowBatchProgress::FinishedCount() const
@@ -117,9 +92,8 @@ int TWindowBatchProgress::FinishedCount() const
 
 int TWindowBatchProgress::BatchPercent() const
 {
-    const double total = TotalSeconds();
-    if (total > 0)
-        return std::clamp(int(std::floor(DoneSeconds() * 100 / total)), 0, 100);
+    if (const std::optional<int> percent = m_batch.Percent())
+        return *percent;
     return m_rows.empty() ? 0 : FinishedCount() * 100 / int(m_rows.size());
 }
 
@@ -136,8 +110,6 @@ int TWindowBatchProgress::RowPercent(int row) const
 
 std::optional<double> TWindowBatchProgress::BatchSecondsLeft() const
 {
-    if (m_batchBase <= 0)
-        return std::nullopt;
     return m_batch.SecondsLeft();
 }
 
@@ -415,9 +387,9 @@ void TFormProgress::RowStarted(int row, int fileNo, int fileCount, const QString
     ShowBatch();
 }
 
-void TFormProgress::RowFinished(int row)
+void TFormProgress::RowFinished(int row, bool converted)
 {
-    m_batch.RowFinished(row);
+    m_batch.RowFinished(row, converted);
     const auto it = std::find_if(m_rowViews.begin(), m_rowViews.end(),
                                  [row](const auto &view) { return view->Row == row; });
     if (it != m_rowViews.end()) {

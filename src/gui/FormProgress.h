@@ -24,8 +24,9 @@ class QVBoxLayout;
 
 // How far a batch is and how long it still takes, for every running row and for the whole batch.
 // Lengths are media seconds: each row starts with the length the file list knows and takes the
-// length the conversion reports once it has one. Finished rows count with their whole length,
-// also when they failed or were skipped.
+// length the conversion reports once it has one. The batch's share follows the terminal run's
+// rules (TBatchProgress): a row of unknown length counts as long as the average known row, and
+// finished rows count with their whole length.
 class TWindowBatchProgress
 {
 public:
@@ -42,7 +43,9 @@ public:
     void Start(const std::vector<TRowLength> &rows);
     void RowStarted(int row);
     void Progress(const TProgressDisplay &display);
-    void RowFinished(int row);
+    // converted: ffmpeg ran through the row; a skipped or failed row counts as done but is kept
+    // out of the measured speed.
+    void RowFinished(int row, bool converted = true);
 
     int FileCount() const { return int(m_rows.size()); }
     int FinishedCount() const;
@@ -66,14 +69,10 @@ private:
         double Base = 0; // the length TimeLeft was started with
         double LengthOrEstimate() const { return Length > 0 ? Length : Estimate; }
     };
-    double TotalSeconds() const;
-    double DoneSeconds() const;
-    void UpdateBatch();
 
     TClock m_clock;
     std::map<int, TRow> m_rows;
-    TTimeLeftEstimator m_batch;
-    double m_batchBase = 0; // the total m_batch was started with; 0: not started
+    TBatchProgress m_batch; // the batch as the terminal run counts it
 };
 
 // Time left as "HH:MM:SS"; "--:--:--" while unknown.
@@ -108,7 +107,7 @@ public:
     void SetStatus(const QString &text, TStatusKind kind);
     void SetAbortCaption(const QString &caption);
     void RowStarted(int row, int fileNo, int fileCount, const QString &input);
-    void RowFinished(int row);
+    void RowFinished(int row, bool converted = true);
 
     bool CloseAfterConversion() const;
     const TWindowBatchProgress &Batch() const { return m_batch; }

@@ -128,9 +128,8 @@ void TWindowConversionUi::RowStarted(int row, int fileNo, int fileCount, const Q
 void TWindowConversionUi::RowFinished(int row, const QString &status, int exitCode)
 {
     Q_UNUSED(status);
-    Q_UNUSED(exitCode);
     // The driver has written the status into the list; the grid shows it from there.
-    m_progress.RowFinished(row);
+    m_progress.RowFinished(row, exitCode == 0);
 }
 
 void TWindowConversionUi::ShowWarning(const QString &text)

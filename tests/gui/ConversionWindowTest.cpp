@@ -180,20 +180,23 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
         const QString in = env.Settings.path() + QStringLiteral("/in");
         QDir().mkpath(in);
         const QString ffmpeg = SlowFFmpeg(env.Settings.path(), c.Stubborn);
-        TRunningWindow w(env, {QStringLiteral("-FFMPEG=") + ffmpeg,
+        // Two conversions side by side, whatever the machine's cores: both running rows end
+        // aborted, the third never starts.
+        TRunningWindow w(env, {QStringLiteral("-FFMPEG=") + ffmpeg, QStringLiteral("-JOBS=2"),
                                Fixtures::CopyTo(longClip, in, QStringLiteral("first.flv")),
-                               Fixtures::CopyTo(longClip, in, QStringLiteral("second.flv"))});
-        ASSERT_EQ(w.List().rowCount(), 2);
+                               Fixtures::CopyTo(longClip, in, QStringLiteral("second.flv")),
+                               Fixtures::CopyTo(longClip, in, QStringLiteral("third.flv"))});
+        ASSERT_EQ(w.List().rowCount(), 3);
         UseOutputFolder(w, env.Settings.path() + QStringLiteral("/out"));
         w.Session.Controls().AfterConversion = acPowerOff;
-        const QString ready = w.List().CellText(1, colStatus);
+        const QString ready = w.List().CellText(2, colStatus);
         TFormProgress *progress = w.Window->ProgressWindow();
 
         const TLoopGapMeter meter;
         w.Action("actConvert")->trigger();
-        // ffmpeg runs and has reported its time: the conversion is under way.
+        // Both ffmpeg run and one has reported its time: the conversions are under way.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !FfmpegChildren().empty() && !Text(progress, "lblTime").isEmpty(); },
+            [&] { return FfmpegChildren().size() == 2 && !Text(progress, "lblTime").isEmpty(); },
             60000));
         QElapsedTimer sinceAbort;
         sinceAbort.start();
@@ -217,7 +220,8 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
         EXPECT_TRUE(FfmpegChildren().empty());
 
         EXPECT_EQ(w.List().CellText(0, colStatus), QStringLiteral("Aborted"));
-        EXPECT_EQ(w.List().CellText(1, colStatus), ready);
+        EXPECT_EQ(w.List().CellText(1, colStatus), QStringLiteral("Aborted"));
+        EXPECT_EQ(w.List().CellText(2, colStatus), ready);
         EXPECT_EQ(env.PowerOffs, 0);
         EXPECT_TRUE(w.Window->isVisible());
         // The window kept turning its event loop throughout.
@@ -287,9 +291,14 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
     struct TCase
     {
         QString Input;
+        QString Silent;
         int Exit;
     };
-    for (const TCase &c : {TCase{Fixtures::FlvMp3(), 0}, TCase{Fixtures::Corrupt(), 1}}) {
+    // A failing run with the window shows the error window modally and waits for the user to
+    // close it (AutoConvertRunsAndClosesTheWindowAfterTheErrorWindow); -SILENT=2 leaves that window
+    // out, so the failing run ends by itself.
+    for (const TCase &c : {TCase{Fixtures::FlvMp3(), QStringLiteral("-SILENT=1"), 0},
+                           TCase{Fixtures::Corrupt(), QStringLiteral("-SILENT=2"), 1}}) {
         QProcess quelvo;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -297,8 +306,7 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
         environment.insert(QStringLiteral("QUELVO_SETTINGS_DIR"), tmp.path());
         quelvo.setProcessEnvironment(environment);
         quelvo.start(QStringLiteral(QUELVO_TEST_BINARY),
-                     {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
-                      QStringLiteral("-SILENT=1"),
+                     {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"), c.Silent,
                       QStringLiteral("-OUTDIR=") + tmp.path() + QStringLiteral("/out"), c.Input});
         ASSERT_TRUE(quelvo.waitForFinished(120000));
         EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
@@ -373,20 +381,29 @@ TEST(ConversionWindow, BatchTimeLeftFollowsLengthsLearntDuringTheRun)
     d.DoneSeconds = 30;
     now = 5000;
     batch.Progress(d);
-    EXPECT_EQ(batch.BatchPercent(), 50);
+    // Until it reports, the second file counts as long as the first: 30 of 120 s in 5 s.
+    EXPECT_EQ(batch.BatchPercent(), 25);
     EXPECT_NEAR(*batch.RowSecondsLeft(4), 5.0, 0.01);
-    EXPECT_NEAR(*batch.BatchSecondsLeft(), 5.0, 0.01);
-    batch.RowFinished(4);
+    EXPECT_NEAR(*batch.BatchSecondsLeft(), 15.0, 0.01);
+    d.DoneSeconds = 60;
+    now = 10000;
+    batch.Progress(d);
+    batch.RowFinished(4, true);
+    EXPECT_EQ(batch.BatchPercent(), 50);
+    EXPECT_NEAR(*batch.BatchSecondsLeft(), 10.0, 0.01);
     batch.RowStarted(7);
     EXPECT_FALSE(batch.RowSecondsLeft(7)); // no length yet
     d.Row = 7;
-    d.DurationSeconds = 60;
+    d.DurationSeconds = 120;
     d.DoneSeconds = 0;
-    now = 10000;
     batch.Progress(d);
-    // 60 of 120 s done in 10 s: 10 s left for the batch.
+    d.DoneSeconds = 30;
+    now = 15000;
+    batch.Progress(d);
+    // The second file lasts 120 s: 90 of 180 s done at 6 s of media a second, 15 s left.
     EXPECT_EQ(batch.BatchPercent(), 50);
-    EXPECT_NEAR(*batch.BatchSecondsLeft(), 10.0, 0.01);
+    EXPECT_NEAR(*batch.RowSecondsLeft(7), 15.0, 0.01);
+    EXPECT_NEAR(*batch.BatchSecondsLeft(), 15.0, 0.01);
     EXPECT_EQ(batch.FinishedCount(), 1);
     EXPECT_EQ(TimeLeftText(std::nullopt), QStringLiteral("--:--:--"));
     EXPECT_EQ(TimeLeftText(3725.2), QStringLiteral("01:02:06"));
