@@ -473,7 +473,7 @@ void TFormMain::CreateCentralWidgets()
         QAction *action = Action(QLatin1String(name));
         m_notYetAvailable.remove(action);
         connect(action, &QAction::triggered, m_panels,
-                Guarded(this, [this, handler] { (m_panels->*handler)(); }));
+                Guarded(this, [this, h = handler] { (m_panels->*h)(); }));
     }
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
