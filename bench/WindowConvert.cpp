@@ -1,7 +1,7 @@
 // Converting 20 Flash videos through the main window's path (-AUTOCONVERT with the window: the
 // driver, the window's run side and the progress window) against the unattended terminal run of
 // the same files. Prints how long the window's event loop was kept from running during its run
-// (the longest gap between two ticks of a 1 ms timer; target under 100 ms) and the ratio of the
+// (the longest gap between two ticks of a 10 ms timer; target under 100 ms) and the ratio of the
 // wall times (target within 1.05). The two runs alternate, twice each; the best of each counts.
 //
 // Usage: quelvo_bench_WindowConvert [files=20] [seconds per file=10]
@@ -80,7 +80,8 @@ TWindowRun RunWindow(const QString &settings, const QString &outDir, const QStri
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
+    // 10 ms finds every block of 100 ms without the timer itself taking a core's share from ffmpeg.
+    ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.restart();
         if (gap >= 100)
