@@ -11,8 +11,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
@@ -35,23 +33,7 @@ std::unique_ptr<TProbeClient> MakeClient(int deadlineMs = 30000, int helpers = 1
 // Media the shared fixtures do not cover, made once into the fixture folder.
 QString MakeExtra(const QString &name, const QStringList &arguments)
 {
-    const QString dir = Fixtures::Dir() + QStringLiteral("/probe");
-    QDir().mkpath(dir);
-    const QString out = dir + u'/' + name;
-    if (QFileInfo(out).size() > 0)
-        return out;
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(Fixtures::FfmpegPath(),
-                 QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                             QStringLiteral("error"), QStringLiteral("-y")} +
-                     arguments + QStringList{out});
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0 || QFileInfo(out).size() == 0) {
-        ADD_FAILURE() << "cannot make " << name.toStdString() << ": "
-                      << ffmpeg.readAll().toStdString();
-        return {};
-    }
-    return out;
+    return Fixtures::Make(QStringLiteral("probe-") + name, arguments);
 }
 
 const QStringList Sine = {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -277,6 +277,11 @@ QString Corrupt()
     });
 }
 
+QString Make(const QString &name, const QStringList &arguments)
+{
+    return MakeOnce(name, [&](const QString &path) { return RunFfmpeg(arguments, path); });
+}
+
 QString CopyTo(const QString &fixture, const QString &folder, const QString &newName)
 {
     if (fixture.isEmpty())

@@ -44,6 +44,11 @@ QString FlvMp3Long(int seconds); // like FlvMp3 but of the given length (for ben
 // Every function returns an empty text (after reporting the failure) when the file cannot be
 // made.
 
+// Makes a fixture of the caller's own once: ffmpeg runs with `arguments` followed by the output
+// path, and the file is renamed into the cache folder whole, so test programs running at the same
+// time share it safely.
+QString Make(const QString &name, const QStringList &arguments);
+
 // Copies a fixture under a new name (in a fresh temporary folder owned by the caller) and returns
 // the new path.
 QString CopyTo(const QString &fixture, const QString &folder, const QString &newName);
