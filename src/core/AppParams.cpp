@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <dlfcn.h>
 #include <link.h>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -39,57 +41,6 @@ QString joinPath(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
-struct TToolLocation
-{
-    QString ToolsSubPath; // below ToolsDir
-    QString VerTool;      // tool name of the tool-version file
-    QString Version;
-    QString PathName; // looked up on PATH; empty for the library
-};
-
-QString resolveTool(QString &field, const TAppParams &params, const TToolLocation &tool)
-{
-    QString result;
-    // 1. A configured path survives as long as the file is there.
-    if (!field.isEmpty()) {
-        const QFileInfo configured(field);
-        if (configured.isFile())
-            result = configured.absoluteFilePath();
-    }
-    // 2. The portable layout below the program.
-    if (result.isEmpty()) {
-        const QString underTools = params.ToolsDir + tool.ToolsSubPath;
-        if (isFile(underTools))
-            result = underTools;
-    }
-    // 3. Shared tool folders described by tool-version files.
-    if (result.isEmpty()) {
-        const QString programDir =
-            params.ProgramDir.isEmpty() ? ProgramFolder() : params.ProgramDir;
-        const QString found =
-            FindToolByVerFile(programDir, tool.VerTool, BuildBits(), tool.Version);
-        if (isFile(found))
-            result = found;
-    }
-    // 4. The system's installation.
-    if (result.isEmpty()) {
-        result = tool.PathName.isEmpty() ? FindSystemMediaInfoLib()
-                                         : QStandardPaths::findExecutable(tool.PathName);
-    }
-    field = result;
-    return result;
-}
-
-// ffmpeg, ffplay and ffprobe come as one package: the same folder below the tools and the same
-// version in the tool-version files.
-QString resolveFFmpegTool(QString &field, const TAppParams &params, const QString &verTool,
-                          const QString &exeName)
-{
-    return resolveTool(field, params,
-                       {QStringLiteral("/FFmpeg/") + exeName, verTool,
-                        QString::fromLatin1(kFFmpegVersion), exeName});
-}
-
 QString verFileName(const QString &upperTool)
 {
     if (upperTool == u"FFMPEG")
@@ -114,41 +65,75 @@ QString executableName(const QString &upperTool)
     return MediaInfoLibName();
 }
 
-// The folder and its subfolders down to maxDepth levels, sorted as text.
-QStringList foldersBelow(const QString &root, int maxDepth)
+// The tool-version files below one folder: the folders in the order a search visits them, each
+// with its "*.ver" files sorted by name. One walk serves every tool, so resolving ffmpeg, ffplay,
+// ffprobe and MediaInfo does not read a large parent folder four times.
+using TVerFolders = std::vector<std::pair<QString, QStringList>>;
+
+TVerFolders verFoldersBelow(const QString &root)
 {
-    QStringList all{root};
+    TVerFolders found;
+    if (!FolderExists(root))
+        return found;
+    constexpr int maxDepth = 3;
+    // A name filter does not apply to folders (AllDirs), so one listing gives both the
+    // subfolders to descend into and the tool-version files.
+    const QStringList verFilter{QStringLiteral("*.ver")};
+    const QDir::Filters filters = QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden;
     QStringList level{root};
-    for (int depth = 0; depth < maxDepth && !level.isEmpty(); ++depth) {
+    for (int depth = 0; depth <= maxDepth && !level.isEmpty(); ++depth) {
         QStringList next;
         for (const QString &folder : level) {
-            const QStringList subs =
-                QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-            for (const QString &sub : subs)
-                next.append(joinPath(folder, sub));
+            QStringList verFiles;
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(verFilter, filters)) {
+                if (entry.isDir())
+                    next.append(joinPath(folder, entry.fileName()));
+                else
+                    verFiles.append(entry.fileName());
+            }
+            if (!verFiles.isEmpty()) {
+                verFiles.sort();
+                found.emplace_back(folder, verFiles);
+            }
         }
-        all += next;
+        if (depth == maxDepth)
+            break;
         level = next;
     }
-    std::sort(all.begin(), all.end(), [](const QString &a, const QString &b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
+    // The search visits the folders sorted as text, whatever their depth.
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) {
+        const int c = a.first.compare(b.first, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.first < b.first;
     });
-    return all;
+    return found;
 }
 
-// One search below root. Returns true when a matching tool-version file was found (result is then
-// the executable beside it if that exists, else empty): the search ends at the first match.
-bool searchVerFiles(const QString &root, const QString &verName, const QString &upperTool,
+// The walks of one resolution, kept while it runs.
+class TVerFileCache
+{
+public:
+    const TVerFolders &Below(const QString &root)
+    {
+        const auto known = m_byRoot.find(root);
+        if (known != m_byRoot.end())
+            return known->second;
+        return m_byRoot.emplace(root, verFoldersBelow(root)).first->second;
+    }
+
+private:
+    std::map<QString, TVerFolders> m_byRoot;
+};
+
+// One search below a root. Returns true when a matching tool-version file was found (result is
+// then the executable beside it if that exists, else empty): the search ends at the first match.
+bool searchVerFiles(const TVerFolders &folders, const QString &verName, const QString &upperTool,
                     const QString &upperBits, const QString &upperVersion, QString &result)
 {
-    if (!FolderExists(root))
-        return false;
-    for (const QString &folder : foldersBelow(root, 3)) {
+    for (const auto &[folder, verFiles] : folders) {
         const QDir dir(folder);
-        QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        names.removeIf([&](const QString &n) { return n.compare(verName, Qt::CaseInsensitive); });
-        for (const QString &name : names) {
+        for (const QString &name : verFiles) {
+            if (name.compare(verName, Qt::CaseInsensitive) != 0)
+                continue;
             const TIniFile ini(dir.filePath(name));
             if (!ini.sectionExists(QStringLiteral("MAIN")))
                 continue;
@@ -165,6 +150,95 @@ bool searchVerFiles(const QString &root, const QString &verName, const QString &
         }
     }
     return false;
+}
+
+QString findToolByVerFile(const QString &programFolder, const QString &tool, const QString &bits,
+                          const QString &version, TVerFileCache &cache)
+{
+    const QString upperTool = UpperTrim(tool);
+    const QString verName = verFileName(upperTool);
+    if (verName.isEmpty())
+        return {};
+    const QString base = parentFolder(programFolder);
+    if (base.isEmpty())
+        return {};
+    QString result;
+    if (searchVerFiles(cache.Below(joinPath(base, QStringLiteral("_common"))), verName, upperTool,
+                       UpperTrim(bits), UpperTrim(version), result) &&
+        !result.isEmpty())
+        return result;
+    result.clear();
+    // A program installed into the system (/usr/bin, or a folder in the root) has the system's
+    // tree as its parent. Walking it takes up to a second on every resolution of a missing tool
+    // and finds nothing a portable installation put there, so only "_common" is looked at.
+    if (base == u"/" || base == u"/usr")
+        return {};
+    searchVerFiles(cache.Below(base), verName, upperTool, UpperTrim(bits), UpperTrim(version),
+                   result);
+    return result;
+}
+
+struct TToolLocation
+{
+    QString ToolsSubPath; // below ToolsDir
+    QString VerTool;      // tool name of the tool-version file
+    QString Version;
+    QString PathName; // looked up on PATH; empty for the library
+};
+
+QString resolveTool(QString &field, const TAppParams &params, const TToolLocation &tool,
+                    TVerFileCache &cache)
+{
+    QString result;
+    // 1. A configured path survives as long as the file is there.
+    if (!field.isEmpty()) {
+        const QFileInfo configured(field);
+        if (configured.isFile())
+            result = configured.absoluteFilePath();
+    }
+    // 2. The portable layout below the program.
+    if (result.isEmpty()) {
+        const QString underTools = params.ToolsDir + tool.ToolsSubPath;
+        if (isFile(underTools))
+            result = underTools;
+    }
+    // 3. Shared tool folders described by tool-version files.
+    if (result.isEmpty()) {
+        const QString programDir =
+            params.ProgramDir.isEmpty() ? ProgramFolder() : params.ProgramDir;
+        const QString found =
+            findToolByVerFile(programDir, tool.VerTool, BuildBits(), tool.Version, cache);
+        if (isFile(found))
+            result = found;
+    }
+    // 4. The system's installation.
+    if (result.isEmpty()) {
+        result = tool.PathName.isEmpty() ? FindSystemMediaInfoLib()
+                                         : QStandardPaths::findExecutable(tool.PathName);
+    }
+    field = result;
+    return result;
+}
+
+// ffmpeg, ffplay and ffprobe come as one package: the same folder below the tools and the same
+// version in the tool-version files.
+QString resolveFFmpegTool(QString &field, const TAppParams &params, const QString &verTool,
+                          const QString &exeName, TVerFileCache &cache)
+{
+    return resolveTool(field, params,
+                       {QStringLiteral("/FFmpeg/") + exeName, verTool,
+                        QString::fromLatin1(kFFmpegVersion), exeName},
+                       cache);
+}
+
+QString resolveMediaInfoLib(TAppParams &params, TVerFileCache &cache)
+{
+    return resolveTool(params.MediaInfoDll, params,
+                       {QStringLiteral("/MediaInfo/") + MediaInfoLibName(),
+                        QStringLiteral("MediaInfo"),
+                        QString::fromLatin1(kMediaInfoVersion),
+                        {}},
+                       cache);
 }
 
 TShellOpenHandler &shellOpenHandler()
@@ -261,26 +335,29 @@ QString MediaInfoLibName()
 
 QString GetFFmpegPath(TAppParams &params)
 {
-    return resolveFFmpegTool(params.ffmpeg, params, QStringLiteral("ffmpeg"), FFmpegExeName());
+    TVerFileCache cache;
+    return resolveFFmpegTool(params.ffmpeg, params, QStringLiteral("ffmpeg"), FFmpegExeName(),
+                             cache);
 }
 
 QString GetFFplayPath(TAppParams &params)
 {
-    return resolveFFmpegTool(params.ffplay, params, QStringLiteral("ffplay"), FFplayExeName());
+    TVerFileCache cache;
+    return resolveFFmpegTool(params.ffplay, params, QStringLiteral("ffplay"), FFplayExeName(),
+                             cache);
 }
 
 QString GetFFprobePath(TAppParams &params)
 {
-    return resolveFFmpegTool(params.ffprobe, params, QStringLiteral("ffprobe"), FFprobeExeName());
+    TVerFileCache cache;
+    return resolveFFmpegTool(params.ffprobe, params, QStringLiteral("ffprobe"), FFprobeExeName(),
+                             cache);
 }
 
 QString GetMediaInfoDllPath(TAppParams &params)
 {
-    return resolveTool(params.MediaInfoDll, params,
-                       {QStringLiteral("/MediaInfo/") + MediaInfoLibName(),
-                        QStringLiteral("MediaInfo"),
-                        QString::fromLatin1(kMediaInfoVersion),
-                        {}});
+    TVerFileCache cache;
+    return resolveMediaInfoLib(params, cache);
 }
 
 std::shared_ptr<TProbeClient> ProbeFor(const TAppParams &params)
@@ -292,36 +369,23 @@ TToolPaths ResolveToolPaths(TAppParams &params)
 {
     TToolPaths tools;
     tools.Probe = ProbeFor(params);
-    tools.FFmpeg = GetFFmpegPath(params);
-    tools.FFplay = GetFFplayPath(params);
-    tools.FFprobe = GetFFprobePath(params);
-    tools.MediaInfoLib = GetMediaInfoDllPath(params);
+    // One walk of the tool folders serves all four.
+    TVerFileCache cache;
+    tools.FFmpeg =
+        resolveFFmpegTool(params.ffmpeg, params, QStringLiteral("ffmpeg"), FFmpegExeName(), cache);
+    tools.FFplay =
+        resolveFFmpegTool(params.ffplay, params, QStringLiteral("ffplay"), FFplayExeName(), cache);
+    tools.FFprobe = resolveFFmpegTool(params.ffprobe, params, QStringLiteral("ffprobe"),
+                                      FFprobeExeName(), cache);
+    tools.MediaInfoLib = resolveMediaInfoLib(params, cache);
     return tools;
 }
 
 QString FindToolByVerFile(const QString &programFolder, const QString &tool, const QString &bits,
                           const QString &version)
 {
-    const QString upperTool = UpperTrim(tool);
-    const QString verName = verFileName(upperTool);
-    if (verName.isEmpty())
-        return {};
-    const QString base = parentFolder(programFolder);
-    if (base.isEmpty())
-        return {};
-    QString result;
-    if (searchVerFiles(joinPath(base, QStringLiteral("_common")), verName, upperTool,
-                       UpperTrim(bits), UpperTrim(version), result) &&
-        !result.isEmpty())
-        return result;
-    result.clear();
-    // A program installed into the system (/usr/bin, or a folder in the root) has the system's
-    // tree as its parent. Walking it takes up to a second on every resolution of a missing tool
-    // and finds nothing a portable installation put there, so only "_common" is looked at.
-    if (base == u"/" || base == u"/usr")
-        return {};
-    searchVerFiles(base, verName, upperTool, UpperTrim(bits), UpperTrim(version), result);
-    return result;
+    TVerFileCache cache;
+    return findToolByVerFile(programFolder, tool, bits, version, cache);
 }
 
 QString FindSystemMediaInfoLib()
