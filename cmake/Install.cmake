@@ -4,6 +4,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS quelvo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quelvo_libav LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quelvo)
 
 foreach(dir lang profiles data styles)
   if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${dir})
@@ -32,3 +33,13 @@ else()
 endif()
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/AppParams.cpp APPEND PROPERTY
              COMPILE_DEFINITIONS QUELVO_SHARE_FROM_BIN="${QUELVO_SHARE_FROM_BIN}")
+
+# The probe helper's module (lib/quelvo) as seen from bin/.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(QUELVO_PROBE_FROM_BIN "../lib/quelvo")
+else()
+  file(RELATIVE_PATH QUELVO_PROBE_FROM_BIN "/prefix/${CMAKE_INSTALL_BINDIR}"
+       "/prefix/${CMAKE_INSTALL_LIBDIR}/quelvo")
+endif()
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/media/ProbeModule.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS QUELVO_PROBE_FROM_BIN="${QUELVO_PROBE_FROM_BIN}")

@@ -7,8 +7,8 @@
 #include "core/CommandLine.h"
 #include "core/Session.h"
 #include "gui/MainWindow.h"
-#include "media/LibavAnalysis.h"
 #include "media/ProbeClient.h"
+#include "media/ProbeModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -74,10 +74,11 @@ int main(int argc, char *argv[])
 {
     // The probe helper serves analyses on its standard input and output; it needs no application
     // object, no settings and no display.
+    const QFileInfo program(QStringLiteral("/proc/self/exe"));
     if (argc == 2 && qstrcmp(argv[1], ProbeHelperArgument) == 0)
-        return RunProbeHelper();
+        return RunProbeHelperModule(program.canonicalPath());
     // The sessions of this program start the program itself as their probe helper.
-    SetDefaultProbeHelperProgram(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    SetDefaultProbeHelperProgram(program.canonicalFilePath());
 
     const QStringList args = ArgumentsOf(argc, argv);
     const TStartMode mode =

@@ -1,6 +1,7 @@
 // The probe helper process: "quelvo --probe-helper". See ProbeClient.h for the protocol.
 #include "media/LibavAnalysis.h"
 #include "media/ProbeClient.h"
+#include "media/ProbeModule.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -118,4 +119,10 @@ int RunProbeHelper()
             return 1;
     }
     return 0;
+}
+
+// The module's entry point, looked up by name when the program starts as the probe helper.
+extern "C" Q_DECL_EXPORT int QuelvoProbeHelperMain()
+{
+    return RunProbeHelper();
 }
