@@ -158,7 +158,7 @@ bool WriteFile(const QString &file, const QString &text)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
     // A second argument names another quelvo program, to compare two builds.
     const QString quelvo =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUELVO_TEST_BINARY);
