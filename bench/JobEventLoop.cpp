@@ -6,9 +6,9 @@
 // processor time and the load average are printed beside it to tell the two apart.
 #include "core/ConversionJob.h"
 #include "support/Fixtures.h"
+#include "support/JobSnapshot.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -49,28 +49,12 @@ int main(int argc, char **argv)
     if (!tmp.isValid() || fixture.isEmpty())
         return 2;
 
-    TAppParams params;
-    InitAppParams(params, QCoreApplication::applicationDirPath());
-    TConversionSnapshot snapshot;
-    snapshot.Tools = ResolveToolPaths(params);
-    snapshot.MP3TagsToWrite = params.MP3TagsToWrite;
-    snapshot.AACTagsToWrite = params.AACTagsToWrite;
-    PrepareControls(snapshot.Controls);
-    snapshot.Controls.Output.OutDirMode = odmCustom;
-    snapshot.Controls.Output.OutDir = tmp.filePath(QStringLiteral("out"));
+    TConversionSnapshot snapshot = Fixtures::JobSnapshot(QCoreApplication::applicationDirPath(),
+                                                         tmp.filePath(QStringLiteral("out")));
     snapshot.Controls.Output.KeepDates = true;
     snapshot.Controls.Tags.TagSettings = tsCustom;
     snapshot.Controls.Tags.Artist = QStringLiteral("Bench");
-    QDir().mkpath(tmp.filePath(QStringLiteral("in")));
-    for (int i = 0; i < FileCount; ++i) {
-        TJobRow row;
-        row.Row = i;
-        row.ValidRow = true;
-        row.Path = Fixtures::CopyTo(fixture, tmp.filePath(QStringLiteral("in")),
-                                    QStringLiteral("video %1.flv").arg(i + 1, 2, 10, QChar(u'0')));
-        snapshot.Rows.push_back(row);
-    }
-    snapshot.ListRowCount = FileCount;
+    Fixtures::AddFixtureCopies(snapshot, fixture, tmp.filePath(QStringLiteral("in")), FileCount);
 
     TConversionJob job(snapshot);
     QElapsedTimer sinceTick;

@@ -5,9 +5,9 @@
 #include "core/TimeLeft.h"
 #include "core/ConversionJob.h"
 #include "support/Fixtures.h"
+#include "support/JobSnapshot.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -39,27 +39,12 @@ int main(int argc, char **argv)
     if (!tmp.isValid() || fixture.isEmpty())
         return 2;
 
-    TAppParams params;
-    InitAppParams(params, QCoreApplication::applicationDirPath());
-    TConversionSnapshot snapshot;
-    snapshot.Tools = ResolveToolPaths(params);
-    snapshot.MP3TagsToWrite = params.MP3TagsToWrite;
-    snapshot.AACTagsToWrite = params.AACTagsToWrite;
-    PrepareControls(snapshot.Controls);
-    snapshot.Controls.Output.OutDirMode = odmCustom;
-    snapshot.Controls.Output.OutDir = tmp.filePath(QStringLiteral("out"));
-    QDir().mkpath(tmp.filePath(QStringLiteral("in")));
+    TConversionSnapshot snapshot = Fixtures::JobSnapshot(QCoreApplication::applicationDirPath(),
+                                                         tmp.filePath(QStringLiteral("out")));
+    Fixtures::AddFixtureCopies(snapshot, fixture, tmp.filePath(QStringLiteral("in")), fileCount);
     std::vector<TBatchRowPlan> plan;
-    for (int i = 0; i < fileCount; ++i) {
-        TJobRow row;
-        row.Row = i;
-        row.ValidRow = true;
-        row.Path = Fixtures::CopyTo(fixture, tmp.filePath(QStringLiteral("in")),
-                                    QStringLiteral("video %1.flv").arg(i + 1, 2, 10, QChar(u'0')));
-        snapshot.Rows.push_back(row);
-        plan.push_back({i, double(seconds)}); // what the file list shows for the fixture
-    }
-    snapshot.ListRowCount = fileCount;
+    for (const TJobRow &row : snapshot.Rows)
+        plan.push_back({row.Row, double(seconds)}); // what the file list shows for the fixture
 
     QElapsedTimer clock;
     clock.start();

@@ -20,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <tuple>
+
 using namespace PanelWidgets;
 
 namespace {
@@ -65,21 +67,6 @@ QIcon ThemeIcon(const char *name, TTagIcon fallback)
                                                     : DrawnIcon(fallback);
 }
 
-QLineEdit *NewEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-QComboBox *NewList(const char *name, QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return box;
-}
-
 } // namespace
 
 TMetadataPanel::TMetadataPanel(TMetadataControls &controls, QWidget *parent)
@@ -94,51 +81,42 @@ TMetadataPanel::TMetadataPanel(TMetadataControls &controls, QWidget *parent)
 void TMetadataPanel::CreateWidgets()
 {
     QWidget *p = Content();
-    const auto label = [p](const char *name) {
-        auto *l = new QLabel(p);
-        l->setObjectName(QLatin1String(name));
-        return l;
-    };
     // Created in reading order, which is also the tab order.
-    m_lblTagSettings = label("lblTagSettings");
-    m_cbTagSettings = NewList("cbTagSettings", p);
-    m_lblArtist = label("lblTagArtist");
-    m_edArtist = NewEdit("edTagArtist", p);
-    m_lblAlbum = label("lblTagAlbum");
-    m_edAlbum = NewEdit("edTagAlbum", p);
-    m_lblTitle = label("lblTagTitle");
-    m_edTitle = NewEdit("edTagTitle", p);
+    std::tie(m_lblTagSettings, m_cbTagSettings) =
+        NewComboRow(p, "lblTagSettings", "cbTagSettings", TListWidth::Items);
+    std::tie(m_lblArtist, m_edArtist) = NewFieldRow<QLineEdit>(p, "lblTagArtist", "edTagArtist");
+    std::tie(m_lblAlbum, m_edAlbum) = NewFieldRow<QLineEdit>(p, "lblTagAlbum", "edTagAlbum");
+    std::tie(m_lblTitle, m_edTitle) = NewFieldRow<QLineEdit>(p, "lblTagTitle", "edTagTitle");
     m_btnFileName = new QToolButton(p);
     m_btnFileName->setObjectName(QStringLiteral("btnTagFileName"));
-    m_lblYear = label("lblTagYear");
-    m_edYear = NewEdit("edTagYear", p);
+    std::tie(m_lblYear, m_edYear) = NewFieldRow<QLineEdit>(p, "lblTagYear", "edTagYear");
     m_edYear->setMaximumWidth(80);
-    m_lblTrackNo = label("lblTagTrackNo");
-    m_edTrackNo = NewEdit("edTagTrackNo", p);
+    std::tie(m_lblTrackNo, m_edTrackNo) =
+        NewFieldRow<QLineEdit>(p, "lblTagTrackNo", "edTagTrackNo");
     m_edTrackNo->setMaximumWidth(50);
-    m_lblTrackSep = label("lblTagTrackSep");
+    m_lblTrackSep = NewLabel("lblTagTrackSep", p);
     m_lblTrackSep->setText(QStringLiteral(" / "));
-    m_edTrackCount = NewEdit("edTagTrackCount", p);
+    m_edTrackCount = new QLineEdit(p);
+    m_edTrackCount->setObjectName(QStringLiteral("edTagTrackCount"));
     m_edTrackCount->setMaximumWidth(50);
     m_chAutoNumbering = new QCheckBox(p);
     m_chAutoNumbering->setObjectName(QStringLiteral("chTagAutoNumbering"));
-    m_lblGenre = label("lblTagGenre");
-    m_cbGenres = NewList("cbTagGenres", p);
+    std::tie(m_lblGenre, m_cbGenres) =
+        NewComboRow(p, "lblTagGenre", "cbTagGenres", TListWidth::Items);
     m_cbGenres->setEditable(true);
     m_cbGenres->setInsertPolicy(QComboBox::NoInsert);
     m_cbGenres->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_cbGenres->setMinimumContentsLength(16);
     m_chAddEncoderInfo = new QCheckBox(p);
     m_chAddEncoderInfo->setObjectName(QStringLiteral("chTagAddEncoderInfo"));
-    m_lblComment = label("lblTagComment");
-    m_meComment = new QPlainTextEdit(p);
-    m_meComment->setObjectName(QStringLiteral("meTagComment"));
+    std::tie(m_lblComment, m_meComment) =
+        NewFieldRow<QPlainTextEdit>(p, "lblTagComment", "meTagComment");
     m_meComment->setTabChangesFocus(true);
     m_meComment->setMinimumHeight(50);
-    m_lblMP3Tags = label("lblMP3TagsToWrite");
-    m_cbMP3Tags = NewList("cbMP3TagsToWrite", p);
-    m_lblAACTags = label("lblAACTagsToWrite");
-    m_cbAACTags = NewList("cbAACTagsToWrite", p);
+    std::tie(m_lblMP3Tags, m_cbMP3Tags) =
+        NewComboRow(p, "lblMP3TagsToWrite", "cbMP3TagsToWrite", TListWidth::Items);
+    std::tie(m_lblAACTags, m_cbAACTags) =
+        NewComboRow(p, "lblAACTagsToWrite", "cbAACTagsToWrite", TListWidth::Items);
 
     const auto action = [this](const char *name, const char *icon, TTagIcon drawn) {
         auto *a = new QAction(ThemeIcon(icon, drawn), QString(), this);
@@ -159,7 +137,7 @@ void TMetadataPanel::CreateWidgets()
     m_btnCopy = iconButton("btnTagCopy", m_actCopy);
     m_btnPaste = iconButton("btnTagPaste", m_actPaste);
     m_btnClear = iconButton("btnTagClear", m_actClear);
-    m_lblTagsLibrary = label("lblTagsLibrary");
+    m_lblTagsLibrary = NewLabel("lblTagsLibrary", p);
     m_lblTagsLibrary->setTextInteractionFlags(Qt::LinksAccessibleByMouse |
                                               Qt::LinksAccessibleByKeyboard);
 
@@ -212,16 +190,6 @@ void TMetadataPanel::CreateWidgets()
     grid->addWidget(m_cbAACTags, 6, 4, Qt::AlignLeft);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(4, 2);
-    m_lblArtist->setBuddy(m_edArtist);
-    m_lblAlbum->setBuddy(m_edAlbum);
-    m_lblTitle->setBuddy(m_edTitle);
-    m_lblYear->setBuddy(m_edYear);
-    m_lblTrackNo->setBuddy(m_edTrackNo);
-    m_lblGenre->setBuddy(m_cbGenres);
-    m_lblComment->setBuddy(m_meComment);
-    m_lblTagSettings->setBuddy(m_cbTagSettings);
-    m_lblMP3Tags->setBuddy(m_cbMP3Tags);
-    m_lblAACTags->setBuddy(m_cbAACTags);
 }
 
 void TMetadataPanel::ConnectWidgets()
@@ -333,16 +301,16 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
 {
     const TMainModuleStrings &m = strings.Main;
     m_updating = true;
-    m_lblTagSettings->setText(m.lblTagSettings);
-    m_lblArtist->setText(m.TagArtist);
-    m_lblAlbum->setText(m.TagAlbum);
-    m_lblTitle->setText(m.TagTitle);
-    m_lblYear->setText(m.TagYear);
-    m_lblTrackNo->setText(m.TagTrackNo);
-    m_lblGenre->setText(m.TagGenre);
-    m_lblComment->setText(m.TagComment);
-    m_lblMP3Tags->setText(m.MP3TagsToWrite);
-    m_lblAACTags->setText(m.AACTagsToWrite);
+    SetFieldCaption(m_lblTagSettings, m_cbTagSettings, m.lblTagSettings);
+    SetFieldCaption(m_lblArtist, m_edArtist, m.TagArtist);
+    SetFieldCaption(m_lblAlbum, m_edAlbum, m.TagAlbum);
+    SetFieldCaption(m_lblTitle, m_edTitle, m.TagTitle);
+    SetFieldCaption(m_lblYear, m_edYear, m.TagYear);
+    SetFieldCaption(m_lblTrackNo, m_edTrackNo, m.TagTrackNo);
+    SetFieldCaption(m_lblGenre, m_cbGenres, m.TagGenre);
+    SetFieldCaption(m_lblComment, m_meComment, m.TagComment);
+    SetFieldCaption(m_lblMP3Tags, m_cbMP3Tags, m.MP3TagsToWrite);
+    SetFieldCaption(m_lblAACTags, m_cbAACTags, m.AACTagsToWrite);
     m_btnFileName->setText(m.btnTagFileName);
     m_chAutoNumbering->setText(m.chTagAutoNumbering);
     m_chAddEncoderInfo->setText(m.chTagAddEncoderInfo);
@@ -352,20 +320,10 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
     for (QToolButton *b : {m_btnCopy, m_btnPaste, m_btnClear})
         b->setAccessibleName(b->defaultAction()->text());
 
-    SetHint(m_cbTagSettings, Bare(m.lblTagSettings));
-    SetHint(m_edArtist, Bare(m.TagArtist));
-    SetHint(m_edAlbum, Bare(m.TagAlbum));
-    SetHint(m_edTitle, Bare(m.TagTitle));
     SetHint(m_btnFileName, m.btnTagFileNameHint);
-    SetHint(m_edYear, Bare(m.TagYear));
-    SetHint(m_edTrackNo, Bare(m.TagTrackNo));
     SetHint(m_edTrackCount, m.TagTrackCountHint);
     SetHint(m_chAutoNumbering, m.TagAutoNumberingHint);
-    SetHint(m_cbGenres, Bare(m.TagGenre));
     SetHint(m_chAddEncoderInfo, m.TagAddEncoderInfoHint);
-    SetHint(m_meComment, Bare(m.TagComment));
-    SetHint(m_cbMP3Tags, Bare(m.MP3TagsToWrite));
-    SetHint(m_cbAACTags, Bare(m.AACTagsToWrite));
     const QString library = FormatMsg(m.TagsLibraryHint, AppInfo::TagsLibraryPage());
     SetHint(m_lblTagsLibrary, library);
     m_lblTagsLibrary->setAccessibleName(library);

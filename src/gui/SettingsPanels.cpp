@@ -35,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <tuple>
 
 using namespace PanelWidgets;
 
@@ -92,23 +93,6 @@ QString WithoutDots(QString caption)
     while (caption.endsWith(QLatin1Char('.')))
         caption.chop(1);
     return caption;
-}
-
-QComboBox *NewList(const char *name, QWidget *parent)
-{
-    auto *box = new QComboBox(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    box->setMinimumContentsLength(8);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return box;
-}
-
-QLabel *NewLabel(const char *name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    return label;
 }
 
 // Selects the item with the text; a text that is no item selects item 0.
@@ -263,8 +247,7 @@ QWidget *TSettingsPanels::CreateStrip()
 QWidget *TSettingsPanels::CreateOutputPanel()
 {
     auto *w = new QWidget;
-    m_lblOutDirMode = NewLabel("lblOutDirMode", w);
-    m_cbOutDirMode = NewList("cbOutDirMode", w);
+    std::tie(m_lblOutDirMode, m_cbOutDirMode) = NewComboRow(w, "lblOutDirMode", "cbOutDirMode");
     m_cbOutDir = NewList("cbOutDir", w);
     m_cbOutDir->setEditable(true);
     m_cbOutDir->setInsertPolicy(QComboBox::NoInsert);
@@ -278,8 +261,8 @@ QWidget *TSettingsPanels::CreateOutputPanel()
     m_btnOutDirList->setFixedWidth(26);
     // The directory-list editor is not part of this window yet: the button is shown disabled.
     m_btnOutDirList->setEnabled(false);
-    m_lblOutputExists = NewLabel("lblIfOutputExists", w);
-    m_cbOutputExists = NewList("cbOutputExists", w);
+    std::tie(m_lblOutputExists, m_cbOutputExists) =
+        NewComboRow(w, "lblIfOutputExists", "cbOutputExists");
     m_chKeepDates = new QCheckBox(w);
     m_chKeepDates->setObjectName(QStringLiteral("chKeepDates"));
 
@@ -297,8 +280,6 @@ QWidget *TSettingsPanels::CreateOutputPanel()
     grid->addLayout(exists, 3, 0, 1, 3);
     grid->addWidget(m_chKeepDates, 4, 0, 1, 3);
     grid->setColumnStretch(0, 1);
-    m_lblOutDirMode->setBuddy(m_cbOutDirMode);
-    m_lblOutputExists->setBuddy(m_cbOutputExists);
     return w;
 }
 
@@ -316,24 +297,21 @@ QWidget *TSettingsPanels::CreateProfilePanel()
 QWidget *TSettingsPanels::CreateAudioPanel()
 {
     auto *w = new QWidget;
-    m_lblOutputFormat = NewLabel("lblOutputFormat", w);
-    m_cbOutputFormat = NewList("cbOutputFormat", w);
-    m_lblBitrateMode = NewLabel("lblBitrateMode", w);
-    m_cbBitrateMode = NewList("cbBitrateMode", w);
-    m_lblPreset = NewLabel("lblLamePreset", w);
-    m_cbPresets = NewList("cbPresets", w);
-    m_lblBitrate = NewLabel("lblAudioBitrate", w);
-    m_cbAudioBitrate = NewList("cbAudioBitrate", w);
+    std::tie(m_lblOutputFormat, m_cbOutputFormat) =
+        NewComboRow(w, "lblOutputFormat", "cbOutputFormat");
+    std::tie(m_lblBitrateMode, m_cbBitrateMode) = NewComboRow(w, "lblBitrateMode", "cbBitrateMode");
+    std::tie(m_lblPreset, m_cbPresets) = NewComboRow(w, "lblLamePreset", "cbPresets");
+    std::tie(m_lblBitrate, m_cbAudioBitrate) = NewComboRow(w, "lblAudioBitrate", "cbAudioBitrate");
     m_lblKbits = NewLabel("lblAudioBitrateUnit", w);
     m_lblKbits->setText(QStringLiteral("kbit/s"));
     m_btnInfo = new QToolButton(w);
     m_btnInfo->setObjectName(QStringLiteral("btnAudioBitratesInfo"));
-    m_lblSampling = NewLabel("lblAudioSampling", w);
-    m_cbAudioSampling = NewList("cbAudioSampling", w);
+    std::tie(m_lblSampling, m_cbAudioSampling) =
+        NewComboRow(w, "lblAudioSampling", "cbAudioSampling");
     m_lblHz = NewLabel("lblAudioSamplingUnit", w);
     m_lblHz->setText(QStringLiteral("Hz"));
-    m_lblChannels = NewLabel("lblAudioChannels", w);
-    m_cbAudioChannels = NewList("cbAudioChannels", w);
+    std::tie(m_lblChannels, m_cbAudioChannels) =
+        NewComboRow(w, "lblAudioChannels", "cbAudioChannels");
     m_gbAudioTrack = new QGroupBox(w);
     m_gbAudioTrack->setObjectName(QStringLiteral("gbAudioTrackNo"));
     m_cbAudioTrackNo = NewList("cbAudioTrackNo", m_gbAudioTrack);
@@ -360,7 +338,6 @@ QWidget *TSettingsPanels::CreateAudioPanel()
         grid->addWidget(box, r, 1, 1, unit ? 1 : 3);
         if (unit)
             grid->addWidget(unit, r, 2);
-        label->setBuddy(box);
     };
     row(0, m_lblOutputFormat, m_cbOutputFormat);
     row(1, m_lblBitrateMode, m_cbBitrateMode);
@@ -381,8 +358,8 @@ QWidget *TSettingsPanels::CreateAudioPanel()
 QWidget *TSettingsPanels::CreateAdditionalPanel()
 {
     auto *w = new QWidget;
-    m_lblAfterConversion = NewLabel("lblAfterConversion", w);
-    m_cbAfterConversion = NewList("cbAfterConversion", w);
+    std::tie(m_lblAfterConversion, m_cbAfterConversion) =
+        NewComboRow(w, "lblAfterConversion", "cbAfterConversion");
     m_gbRange = new QGroupBox(w);
     m_gbRange->setObjectName(QStringLiteral("gbTimeRange"));
     m_chTimeStart = new QCheckBox(m_gbRange);
@@ -425,7 +402,6 @@ QWidget *TSettingsPanels::CreateAdditionalPanel()
     layout->addWidget(m_cbAfterConversion, 0, 1);
     layout->addWidget(m_gbRange, 1, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    m_lblAfterConversion->setBuddy(m_cbAfterConversion);
     return w;
 }
 
@@ -618,8 +594,7 @@ void TSettingsPanels::SetLang()
     m_btnBrowse->setAccessibleName(WithoutDots(m.actBrowseOutDir));
     SetHint(m_btnOutDirList, m.EditOutputDirList);
     m_btnOutDirList->setAccessibleName(WithoutDots(m.EditOutputDirList));
-    m_lblOutputExists->setText(m.lblIfOutputExists);
-    SetHint(m_cbOutputExists, Bare(m.lblIfOutputExists));
+    SetFieldCaption(m_lblOutputExists, m_cbOutputExists, m.lblIfOutputExists);
     m_chKeepDates->setText(m.chKeepDates);
     SetHint(m_chKeepDates, m.KeepDates);
 
@@ -627,20 +602,14 @@ void TSettingsPanels::SetLang()
     m_cbProfile->setAccessibleName(m.cpProfile);
     m_cbProfile->SetFixedTexts(m.cbProfile_TheLastSessionSettings, m.cbProfile_DefaultSettings);
 
-    m_lblOutputFormat->setText(m.lblOutputFormat);
-    SetHint(m_cbOutputFormat, Bare(m.lblOutputFormat));
-    m_lblBitrateMode->setText(m.lblBitrateMode);
-    SetHint(m_cbBitrateMode, Bare(m.lblBitrateMode));
-    m_lblPreset->setText(m.lblLamePreset);
-    SetHint(m_cbPresets, Bare(m.lblLamePreset));
-    m_lblBitrate->setText(m.lblAudioBitrate);
-    SetHint(m_cbAudioBitrate, Bare(m.lblAudioBitrate) + QStringLiteral(" (kbit/s)"));
+    SetFieldCaption(m_lblOutputFormat, m_cbOutputFormat, m.lblOutputFormat);
+    SetFieldCaption(m_lblBitrateMode, m_cbBitrateMode, m.lblBitrateMode);
+    SetFieldCaption(m_lblPreset, m_cbPresets, m.lblLamePreset);
+    SetFieldCaption(m_lblBitrate, m_cbAudioBitrate, m.lblAudioBitrate, QStringLiteral(" (kbit/s)"));
     m_btnInfo->setText(m.btnBitratesInfo);
     SetHint(m_btnInfo, m.BitratesInfoHint);
-    m_lblSampling->setText(m.lblAudioSampling);
-    SetHint(m_cbAudioSampling, Bare(m.lblAudioSampling) + QStringLiteral(" (Hz)"));
-    m_lblChannels->setText(m.lblAudioChannels);
-    SetHint(m_cbAudioChannels, Bare(m.lblAudioChannels));
+    SetFieldCaption(m_lblSampling, m_cbAudioSampling, m.lblAudioSampling, QStringLiteral(" (Hz)"));
+    SetFieldCaption(m_lblChannels, m_cbAudioChannels, m.lblAudioChannels);
     m_gbAudioTrack->setTitle(m.gbAudioTrackNo);
     SetHint(m_cbAudioTrackNo, m.gbAudioTrackNo);
     m_cbAudioTrackNo->setAccessibleName(m.gbAudioTrackNo);
@@ -649,8 +618,7 @@ void TSettingsPanels::SetLang()
     m_tbAudioVolume->setAccessibleName(Bare(m.lblAudioVolume));
     SetHint(m_lblVolumeValue, m.AudioVolumeHint);
 
-    m_lblAfterConversion->setText(m.lblAfterConversion);
-    SetHint(m_cbAfterConversion, Bare(m.lblAfterConversion));
+    SetFieldCaption(m_lblAfterConversion, m_cbAfterConversion, m.lblAfterConversion);
     m_gbRange->setTitle(m.gbTimeRange);
     m_chTimeStart->setText(m.chTimeStart);
     SetHint(m_chTimeStart, m.TimeStartHint);

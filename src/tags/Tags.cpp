@@ -384,33 +384,21 @@ template <class F> int apeFamilyMask(TTagType kind)
     }
 }
 
-// MPEG audio and ADTS streams hold the same three kinds.
+// MPEG audio and ADTS streams hold the same three kinds: ID3v2 in front of the audio, and behind
+// it the two that the APE family holds.
 template <class F> TSlots streamPresent(F *f)
 {
     TSlots slots;
     if (f->hasID3v2Tag())
         addSlot(slots, f->ID3v2Tag(), ttID3v2);
-    if (f->hasAPETag())
-        addSlot(slots, f->APETag(), ttAPEv2);
-    if (f->hasID3v1Tag())
-        addSlot(slots, f->ID3v1Tag(), ttID3v1);
+    const TSlots behind = apeFamilyPresent(f);
+    slots.insert(slots.end(), behind.begin(), behind.end());
     return slots;
 }
 
 template <class F> int streamMask(TTagType kind)
 {
-    switch (kind) {
-    case ttAutomatic:
-        return F::AllTags;
-    case ttAPEv2:
-        return F::APE;
-    case ttID3v1:
-        return F::ID3v1;
-    case ttID3v2:
-        return F::ID3v2;
-    default:
-        return F::NoTags;
-    }
+    return kind == ttID3v2 ? F::ID3v2 : apeFamilyMask<F>(kind);
 }
 
 TSlots presentSlots(File *file)

@@ -4,9 +4,9 @@
 // folder and the English texts (LC_ALL=C.UTF-8, no language chosen before).
 #include "support/Fixtures.h"
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,13 +25,7 @@ namespace {
 // Err holds standard output and standard error together.
 using TRun = TProgramRun;
 
-QByteArray FileHash(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using TestFiles::FileHash;
 
 bool WriteFile(const QString &file, const QByteArray &bytes)
 {

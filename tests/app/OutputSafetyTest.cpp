@@ -4,6 +4,7 @@
 #include "support/Fixtures.h"
 #include "support/Processes.h"
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -24,24 +25,8 @@ namespace {
 
 using TRun = TProgramRun;
 
-bool WriteText(const QString &file, const QByteArray &text, bool executable = false)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
-        return false;
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return true;
-}
-
-QByteArray FileHash(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using TestFiles::FileHash;
+using TestFiles::WriteBytes;
 
 // The length ffprobe reports, or -1.
 double Duration(const QString &file)
@@ -83,7 +68,7 @@ QString SlowFFmpeg(const QString &folder)
     const QByteArray ffmpeg = "'" + Fixtures::FfmpegPath().toUtf8() + "'";
     const QByteArray script = "#!/bin/sh\nfor out; do :; done\ncase \"$out\" in *.quelvo-*) exec " +
                               ffmpeg + " -nostdin -re \"$@\";; esac\nexec " + ffmpeg + " \"$@\"\n";
-    EXPECT_TRUE(WriteText(file, script, true));
+    EXPECT_TRUE(WriteBytes(file, script, true));
     return file;
 }
 
@@ -210,7 +195,7 @@ TEST_F(OutputSafetyTest, AFullDiskLeavesNothingUnderTheFinalName)
     } unmount{disk};
 
     // An older output of the same name must survive a failed overwrite.
-    ASSERT_TRUE(WriteText(disk + QStringLiteral("/big.mp3"), "older output"));
+    ASSERT_TRUE(WriteBytes(disk + QStringLiteral("/big.mp3"), "older output"));
     const TRun run =
         Quelvo({QStringLiteral("-OUTDIR=") + disk, QStringLiteral("-OVERWRITE=1"), input});
     EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
@@ -272,8 +257,8 @@ TEST_F(OutputSafetyTest, NoInputOfTheBatchIsOverwritten)
     // song.flv's output would be song.mp3, the next input of the same batch; alias.mp3 reaches the
     // same file through a link.
     // The list takes .mp3 files only when it accepts all media files.
-    ASSERT_TRUE(WriteText(m_settings + QStringLiteral("/Quelvo.ini"),
-                          "[MAIN]\r\nAcceptAllMediaFiles=1\r\n"));
+    ASSERT_TRUE(WriteBytes(m_settings + QStringLiteral("/Quelvo.ini"),
+                           "[MAIN]\r\nAcceptAllMediaFiles=1\r\n"));
     struct TCase
     {
         const char *Name;
@@ -344,7 +329,7 @@ TEST_F(OutputSafetyTest, AnOutputCutShortAfterASuccessfulExitIsNotKept)
                                   "' \"$@\" || exit $?\n"
                                   "case \"$out\" in *.quelvo-*) truncate -s 4096 \"$out\"; " +
                                   QByteArray(c.Message) + ";; esac\nexit 0\n";
-        ASSERT_TRUE(WriteText(ffmpeg, script, true));
+        ASSERT_TRUE(WriteBytes(ffmpeg, script, true));
         const TRun run = Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), input});
         EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Cause))) << run.Err.toStdString();

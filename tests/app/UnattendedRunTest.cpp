@@ -8,8 +8,8 @@
 #include "support/Fixtures.h"
 #include "support/Processes.h"
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -85,24 +85,8 @@ QString TagValue(const TProbe &p, const char *name)
     return {};
 }
 
-QByteArray FileHash(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-bool WriteText(const QString &file, const QByteArray &text, bool executable = false)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
-        return false;
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    return true;
-}
+using TestFiles::FileHash;
+using TestFiles::WriteBytes;
 
 class UnattendedRunTest : public ::testing::Test
 {
@@ -141,7 +125,7 @@ protected:
     void SettingsIni(const QByteArray &mainKeys)
     {
         ASSERT_TRUE(
-            WriteText(m_settings + u'/' + SettingsFileName, QByteArray("[MAIN]\r\n") + mainKeys));
+            WriteBytes(m_settings + u'/' + SettingsFileName, QByteArray("[MAIN]\r\n") + mainKeys));
     }
 
     // Runs quelvo -AUTOCONVERT -AUTOCLOSE with the arguments. while, when given, runs once the
@@ -320,7 +304,7 @@ TEST_F(UnattendedRunTest, ExistingOutputsAreRenamedOverwrittenOrSkipped)
     ASSERT_TRUE(QFileInfo::exists(first));
 
     // Mark the existing output so that overwriting shows.
-    ASSERT_TRUE(WriteText(first, "not audio"));
+    ASSERT_TRUE(WriteBytes(first, "not audio"));
 
     TRun run = Quelvo({QStringLiteral("-OVERWRITE=SKIP"), OutDirArg(), in});
     EXPECT_EQ(run.Exit, 0);
@@ -436,7 +420,7 @@ TEST_F(UnattendedRunTest, RunsThatCannotStartEndWithStatusTwo)
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Could not find FFmpeg"))) << run.Err.toStdString();
 
     // An output folder below a file cannot be made.
-    ASSERT_TRUE(WriteText(Path("afile"), "x"));
+    ASSERT_TRUE(WriteBytes(Path("afile"), "x"));
     run = Quelvo({QStringLiteral("-OUTDIR=") + Path("afile/sub"), in});
     EXPECT_EQ(run.Exit, 2);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Couldn't create directory")))
@@ -500,7 +484,7 @@ QString SlowFFmpeg(const QString &folder, bool ignoreQuit)
         folder + (ignoreQuit ? QStringLiteral("/stubborn-ffmpeg") : QStringLiteral("/slow-ffmpeg"));
     const QByteArray script = "#!/bin/sh\nexec '" + Fixtures::FfmpegPath().toUtf8() + "' " +
                               (ignoreQuit ? "-nostdin " : "") + "-re \"$@\"\n";
-    EXPECT_TRUE(WriteText(file, script, true));
+    EXPECT_TRUE(WriteBytes(file, script, true));
     return file;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ConversionJob.h"
 #include "core/TagWriting.h"
 #include "support/Fixtures.h"
+#include "support/JobSnapshot.h"
 #include "support/Processes.h"
 
 #include <QCoreApplication>
@@ -65,14 +66,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_tmp.isValid());
-        TAppParams params;
-        InitAppParams(params, m_tmp.path());
-        m_snapshot.Tools = ResolveToolPaths(params);
-        m_snapshot.MP3TagsToWrite = params.MP3TagsToWrite;
-        m_snapshot.AACTagsToWrite = params.AACTagsToWrite;
-        PrepareControls(m_snapshot.Controls);
-        m_snapshot.Controls.Output.OutDirMode = odmCustom;
-        m_snapshot.Controls.Output.OutDir = Path("out");
+        m_snapshot = Fixtures::JobSnapshot(m_tmp.path(), Path("out"));
         ASSERT_TRUE(QDir().mkpath(Path("in")));
     }
 
@@ -81,12 +75,7 @@ protected:
 
     void AddRow(const QString &fixture, const QString &name)
     {
-        TJobRow row;
-        row.Row = int(m_snapshot.Rows.size());
-        row.Path = Fixtures::CopyTo(fixture, Path("in"), name);
-        row.ValidRow = true;
-        m_snapshot.Rows.push_back(row);
-        m_snapshot.ListRowCount = int(m_snapshot.Rows.size());
+        Fixtures::AddJobRow(m_snapshot, Fixtures::CopyTo(fixture, Path("in"), name));
     }
 
     // An ffmpeg that reads its input at its real speed; with ignoreQuit it also ignores the "q".

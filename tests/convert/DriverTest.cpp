@@ -8,8 +8,8 @@
 #include "core/TagWriting.h"
 #include "support/Fixtures.h"
 #include "support/Processes.h"
+#include "support/TextFiles.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -75,13 +75,7 @@ public:
     std::function<void(const TProgressDisplay &)> OnProgress;
 };
 
-QByteArray FileHash(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
+using TestFiles::FileHash;
 
 class DriverTest : public ::testing::Test
 {
