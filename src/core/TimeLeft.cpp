@@ -123,8 +123,10 @@ std::optional<double> TTimeLeftEstimator::SlotSpeed() const
     if (m_left)
         for (const TRunningFile &file : m_left->Running)
             silent += SinceReport(file);
-    const double time = m_weightedSlotTime - silent;
-    return m_weightedDone / (time > 0 ? time : m_weightedSlotTime);
+    // Early in a batch the silence can be most of the time measured: the few seconds reported
+    // then must not turn into a speed many times the real one.
+    const double time = std::max(m_weightedSlotTime - silent, m_weightedSlotTime / 2);
+    return m_weightedDone / time;
 }
 
 int TTimeLeftEstimator::BusySlots(const TWorkLeft &left, int slots)
