@@ -1,7 +1,8 @@
 // How honest the time left is on a real batch: a conversion job converts six Flash videos of
 // 20 s to MP3 (arguments: file count, seconds per file) while the batch progress is fed from its
-// signals as the terminal run feeds it. Afterwards the estimate shown when 20, 50 and 80 % of the
-// batch were done is set against the time the batch really still took.
+// signals as the terminal run feeds it; once with one conversion at a time and once with two
+// (-JOBS=2). Afterwards the estimate shown when 20, 50, 80 and 90 % of the batch were done is set
+// against the time the batch really still took.
 #include "core/TimeLeft.h"
 #include "core/ConversionJob.h"
 #include "support/Fixtures.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -26,26 +28,11 @@ struct TSample
     std::optional<double> Speed;
 };
 
-} // namespace
-
-int main(int argc, char **argv)
+// Converts the snapshot's rows, feeding the batch progress, and prints how far the estimate was
+// from the time the batch really still took.
+int MeasureBatch(QCoreApplication &app, const TConversionSnapshot &snapshot,
+                 const std::vector<TBatchRowPlan> &plan, int fileCount, int seconds)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    const int fileCount = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 6;
-    const int seconds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 20;
-    QTemporaryDir tmp;
-    const QString fixture = Fixtures::FlvMp3Long(seconds);
-    if (!tmp.isValid() || fixture.isEmpty())
-        return 2;
-
-    TConversionSnapshot snapshot = Fixtures::JobSnapshot(QCoreApplication::applicationDirPath(),
-                                                         tmp.filePath(QStringLiteral("out")));
-    Fixtures::AddFixtureCopies(snapshot, fixture, tmp.filePath(QStringLiteral("in")), fileCount);
-    std::vector<TBatchRowPlan> plan;
-    for (const TJobRow &row : snapshot.Rows)
-        plan.push_back({row.Row, double(seconds)}); // what the file list shows for the fixture
-
     QElapsedTimer clock;
     clock.start();
     TBatchProgress batch([&clock] { return clock.elapsed(); });
@@ -78,7 +65,7 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
 
-    batch.Start(plan);
+    batch.Start(plan, snapshot.SimultaneousConversions);
     job.Start();
     QCoreApplication::exec();
     const qint64 endMs = clock.elapsed();
@@ -87,12 +74,13 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    std::printf("%d files of %d s to MP3 in %lld ms (%.1f media seconds per second), %zu reports\n",
-                fileCount, seconds, endMs, fileCount * seconds * 1000.0 / double(endMs),
-                samples.size());
+    std::printf("-JOBS=%d: %d files of %d s to MP3 in %lld ms (%.1f media seconds per second), "
+                "%zu reports\n",
+                snapshot.SimultaneousConversions, fileCount, seconds, endMs,
+                fileCount * seconds * 1000.0 / double(endMs), samples.size());
     std::printf("%-6s %9s %13s %13s %8s %10s\n", "batch", "at (ms)", "estimate (s)",
                 "real left (s)", "error", "speed (x)");
-    for (const int percent : {20, 50, 80}) {
+    for (const int percent : {20, 50, 80, 90}) {
         const TSample *at = nullptr;
         for (const TSample &s : samples)
             if (s.Total > 0 && s.Done * 100 >= percent * s.Total) {
@@ -113,4 +101,36 @@ int main(int argc, char **argv)
                     realLeft, error, at->Speed.value_or(0));
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    const int fileCount = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 6;
+    const int seconds = args.size() > 2 ? std::max(1, args.at(2).toInt()) : 20;
+    QTemporaryDir tmp;
+    const QString fixture = Fixtures::FlvMp3Long(seconds);
+    if (!tmp.isValid() || fixture.isEmpty())
+        return 2;
+
+    TConversionSnapshot snapshot = Fixtures::JobSnapshot(QCoreApplication::applicationDirPath(),
+                                                         tmp.filePath(QStringLiteral("out")));
+    Fixtures::AddFixtureCopies(snapshot, fixture, tmp.filePath(QStringLiteral("in")), fileCount);
+    std::vector<TBatchRowPlan> plan;
+    for (const TJobRow &row : snapshot.Rows)
+        plan.push_back({row.Row, double(seconds)}); // what the file list shows for the fixture
+
+    // One conversion at a time, then two side by side (-JOBS=2): with two, the end of the batch
+    // converts on one of them only.
+    int status = 0;
+    for (const int jobs : {1, 2}) {
+        TConversionSnapshot run = snapshot;
+        run.SimultaneousConversions = jobs;
+        run.Controls.Output.OutDir = tmp.filePath(QStringLiteral("out%1").arg(jobs));
+        status = std::max(status, MeasureBatch(app, run, plan, fileCount, seconds));
+    }
+    return status;
 }

@@ -132,8 +132,12 @@ public:
         m_lastDraw.start();
     }
 
-    // The checked rows and their lengths from the file list, before the run starts.
-    void StartBatch(const std::vector<TBatchRowPlan> &plan) { m_batch.Start(plan); }
+    // The checked rows and their lengths from the file list, before the run starts, and how many
+    // convert at once.
+    void StartBatch(const std::vector<TBatchRowPlan> &plan, int slots)
+    {
+        m_batch.Start(plan, slots);
+    }
 
     // A signal asked for the abort (the first one says so).
     void AbortRequested(bool running)
@@ -385,7 +389,7 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     QEventLoop loop;
     QObject::connect(&driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
                      Qt::QueuedConnection);
-    ui.StartBatch(BatchPlan(session.FileList()));
+    ui.StartBatch(BatchPlan(session.FileList()), RunSimultaneousConversions(params));
     if (!driver.actConvertExecute())
         return ueNotStarted;
     loop.exec();

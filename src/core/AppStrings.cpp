@@ -513,6 +513,10 @@ void TAppStrings::SetEN()
     Progress.lblTimeLeft = T("Time left:");
     Progress.lblBatch = T("All files:");
     Progress.lblBatchTimeLeft = T("Total time left:");
+    // The status line while several files convert at once: "Files finished: 1 / 6  ::::  3 in
+    // progress"
+    Progress.FilesFinished = T("Files finished:");
+    Progress.FilesInProgress = T("%s in progress");
 
     // About window
     About.Caption = T("About");

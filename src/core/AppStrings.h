@@ -344,7 +344,9 @@
     X(TerminalTimeLeft)                                                                            \
     X(lblTimeLeft)                                                                                 \
     X(lblBatch)                                                                                    \
-    X(lblBatchTimeLeft)
+    X(lblBatchTimeLeft)                                                                            \
+    X(FilesFinished)                                                                               \
+    X(FilesInProgress)
 
 #define QUELVO_TOOLSINFO_STRINGS(X) X(Caption) X(actClose)
 

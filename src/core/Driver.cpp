@@ -86,12 +86,16 @@ TConversionSnapshot TConversionDriver::TakeSnapshot(bool batchExport,
     s.BatchExport = batchExport;
     s.BatchFileName = batchFileName;
     s.PauseMs = m_pauseMs;
-    // A -JOBS= of the command line wins over the setting; the batch script is one pass.
-    const int setting = m_params.RunParams.SimultaneousConversions >= 0
-                            ? m_params.RunParams.SimultaneousConversions
-                            : m_params.SimultaneousConversions;
-    s.SimultaneousConversions = batchExport ? 1 : SimultaneousConversionsFor(setting);
+    s.SimultaneousConversions = batchExport ? 1 : RunSimultaneousConversions(m_params);
     return s;
+}
+
+int RunSimultaneousConversions(const TAppParams &params)
+{
+    const int setting = params.RunParams.SimultaneousConversions >= 0
+                            ? params.RunParams.SimultaneousConversions
+                            : params.SimultaneousConversions;
+    return SimultaneousConversionsFor(setting);
 }
 
 bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TBatchFormat format)

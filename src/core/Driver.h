@@ -93,6 +93,10 @@ public:
 // Asks the system to power off (systemctl poweroff). The result is not reported.
 void SystemPowerOff();
 
+// How many conversions a run with these parameters runs at once (a -JOBS= of the command line
+// wins over the setting); the batch script is made in one pass.
+int RunSimultaneousConversions(const TAppParams &params);
+
 // The front end's side of a conversion run, on the file list's thread: takes the snapshot, starts
 // the job, applies what its signals report to the file list, the error log and the windows, and
 // after the run carries out what the result asks for (the error window, closing, power off).

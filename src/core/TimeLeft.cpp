@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <queue>
 
 TTimeLeftEstimator::TTimeLeftEstimator(TClock clock) : m_clock(std::move(clock)) {}
 
@@ -26,6 +28,9 @@ void TTimeLeftEstimator::Start(double totalMediaSeconds)
     m_measuredAt = 0;
     m_weightedDone = 0;
     m_weightedTime = 0;
+    m_weightedSlotTime = 0;
+    m_busy = m_slots;
+    m_left.reset();
     m_startMs = Now();
     m_lastMs = m_startMs;
     m_shown.reset();
@@ -44,6 +49,20 @@ void TTimeLeftEstimator::AddUnmeasured(double mediaSeconds)
 
 void TTimeLeftEstimator::Update(double doneMediaSeconds)
 {
+    m_left.reset();
+    Measure(doneMediaSeconds);
+    m_busy = m_slots;
+}
+
+void TTimeLeftEstimator::Update(double doneMediaSeconds, const TWorkLeft &left)
+{
+    m_left = left;
+    Measure(doneMediaSeconds);
+    m_busy = BusySlots(left, m_slots);
+}
+
+void TTimeLeftEstimator::Measure(double doneMediaSeconds)
+{
     const qint64 now = Now();
     const double seconds = std::max<qint64>(0, now - m_lastMs) / 1000.0;
     m_lastMs = now;
@@ -57,6 +76,9 @@ void TTimeLeftEstimator::Update(double doneMediaSeconds)
     const double fade = m_halfLife > 0 ? std::exp2(-seconds / m_halfLife) : 0.0;
     m_weightedDone = m_weightedDone * fade + converted;
     m_weightedTime = m_weightedTime * fade + seconds;
+    // The conversions that had work during the time passed, as the last Update left them; the
+    // pauses between the files of a conversion count as its time, like in the batch's speed.
+    m_weightedSlotTime = m_weightedSlotTime * fade + seconds * m_busy;
 
     const std::optional<double> raw = RawSecondsLeft();
     if (!raw) {
@@ -78,6 +100,68 @@ std::optional<double> TTimeLeftEstimator::Speed() const
     return m_weightedDone / m_weightedTime;
 }
 
+namespace {
+
+// ffmpeg reports about twice a second; a file silent for longer may have stalled, and is not taken
+// further than this.
+constexpr double MaxSinceReport = 2.0;
+
+double SinceReport(const TTimeLeftEstimator::TRunningFile &file)
+{
+    return file.Seconds > 0 ? std::clamp(file.SinceReport, 0.0, MaxSinceReport) : 0.0;
+}
+
+} // namespace
+
+std::optional<double> TTimeLeftEstimator::SlotSpeed() const
+{
+    if (m_weightedDone <= 0 || m_weightedSlotTime <= 0)
+        return std::nullopt;
+    // What the running files converted since their last reports is not counted yet; neither is
+    // the time they took for it.
+    double silent = 0;
+    if (m_left)
+        for (const TRunningFile &file : m_left->Running)
+            silent += SinceReport(file);
+    // Early in a batch the silence can be most of the time measured: the few seconds reported
+    // then must not turn into a speed many times the real one.
+    const double time = std::max(m_weightedSlotTime - silent, m_weightedSlotTime / 2);
+    return m_weightedDone / time;
+}
+
+int TTimeLeftEstimator::BusySlots(const TWorkLeft &left, int slots)
+{
+    const int running = int(std::count_if(left.Running.begin(), left.Running.end(),
+                                          [](const TRunningFile &f) { return f.Seconds > 0; }));
+    // More files than slots may run for a moment (a file ends after the one that started after
+    // it): each of them has a conversion of its own.
+    const int capacity = std::max(slots, running);
+    return std::min(capacity, running + int(left.Waiting.size()));
+}
+
+double TTimeLeftEstimator::LongestChain(const TWorkLeft &left, int slots, double slotSpeed)
+{
+    std::priority_queue<double, std::vector<double>, std::greater<>> freeAt;
+    double longest = 0;
+    for (const TRunningFile &file : left.Running) {
+        if (file.Seconds <= 0)
+            continue;
+        const double seconds =
+            std::max(0.0, file.Seconds - SinceReport(file) * std::max(0.0, slotSpeed));
+        freeAt.push(seconds);
+        longest = std::max(longest, seconds);
+    }
+    while (int(freeAt.size()) < slots)
+        freeAt.push(0.0);
+    for (const double seconds : left.Waiting) {
+        const double end = freeAt.top() + std::max(0.0, seconds);
+        freeAt.pop();
+        freeAt.push(end);
+        longest = std::max(longest, end);
+    }
+    return longest;
+}
+
 std::optional<double> TTimeLeftEstimator::RawSecondsLeft() const
 {
     if (m_total <= 0)
@@ -85,6 +169,12 @@ std::optional<double> TTimeLeftEstimator::RawSecondsLeft() const
     const double remaining = std::max(0.0, m_total - m_done);
     if (remaining == 0)
         return 0.0;
+    if (m_left) {
+        const std::optional<double> slotSpeed = SlotSpeed();
+        const double chain = slotSpeed ? LongestChain(*m_left, m_slots, *slotSpeed) : 0.0;
+        if (chain > 0)
+            return chain / *slotSpeed;
+    }
     const std::optional<double> speed = Speed();
     if (!speed)
         return std::nullopt;
@@ -100,9 +190,10 @@ std::optional<double> TTimeLeftEstimator::SecondsLeft() const
 
 TBatchProgress::TBatchProgress(TTimeLeftEstimator::TClock clock) : m_estimator(std::move(clock)) {}
 
-void TBatchProgress::Start(const std::vector<TBatchRowPlan> &rows)
+void TBatchProgress::Start(const std::vector<TBatchRowPlan> &rows, int slots)
 {
     m_rows.clear();
+    m_estimator.SetSlots(slots);
     m_startCounter = 0;
     for (const TBatchRowPlan &plan : rows) {
         TRow row;
@@ -155,6 +246,7 @@ void TBatchProgress::RowProgress(int row, double doneSeconds, double durationSec
         r.StartOrder = ++m_startCounter;
     }
     r.Reached = std::max(0.0, doneSeconds);
+    r.ReportedMs = m_estimator.Now();
     if (durationSeconds > 0)
         r.Reported = durationSeconds;
     Feed();
@@ -198,6 +290,8 @@ void TBatchProgress::Feed()
     double total = 0;
     double done = 0;
     bool unknown = false;
+    TTimeLeftEstimator::TWorkLeft left;
+    const qint64 now = m_estimator.Now();
     for (const TRow &r : m_rows) {
         if (r.State == TRowState::Finished) {
             total += r.Final;
@@ -210,11 +304,17 @@ void TBatchProgress::Feed()
             length = std::max(guess, r.Reached);
         }
         total += length;
-        if (r.State == TRowState::Running)
-            done += std::min(r.Reached, length);
+        if (r.State == TRowState::Waiting) {
+            left.Waiting.push_back(length);
+            continue;
+        }
+        const double reached = std::min(r.Reached, length);
+        done += reached;
+        const double since = r.Reached > 0 ? std::max<qint64>(0, now - r.ReportedMs) / 1000.0 : 0.0;
+        left.Running.push_back({length - reached, since});
     }
     m_estimator.SetTotal(unknown ? 0.0 : total);
-    m_estimator.Update(done);
+    m_estimator.Update(done, left);
 }
 
 std::vector<TBatchProgress::TRunningRow> TBatchProgress::Running() const

@@ -24,7 +24,7 @@
 TWindowBatchProgress::TWindowBatchProgress(TClock clock) : m_clock(clock), m_batch(std::move(clock))
 {}
 
-void TWindowBatchProgress::Start(const std::vector<TRowLength> &rows)
+void TWindowBatchProgress::Start(const std::vector<TRowLength> &rows, int slots)
 {
     m_rows.clear();
     std::vector<TBatchRowPlan> plan;
@@ -32,7 +32,7 @@ void TWindowBatchProgress::Start(const std::vector<TRowLength> &rows)
         m_rows[r.Row].Estimate = std::max(0.0, r.Seconds);
         plan.push_back({r.Row, r.Seconds});
     }
-    m_batch.Start(plan);
+    m_batch.Start(plan, slots);
 }
 
 void TWindowBatchProgress::RowStarted(int row)
@@ -271,6 +271,8 @@ void TFormProgress::SetLang(const TAppStrings &strings)
 {
     const TProgressModuleStrings &p = strings.Progress;
     m_idleCaption = p.Caption;
+    m_filesFinishedText = p.FilesFinished;
+    m_filesInProgressText = p.FilesInProgress;
     if (!m_running)
         setWindowTitle(p.Caption);
     m_lblStatusDesc->setText(p.lblStatus);
@@ -312,12 +314,12 @@ bool TFormProgress::CloseAfterConversion() const
     return m_chCloseAfterConversion->isChecked();
 }
 
-void TFormProgress::BeginRun(const std::vector<TWindowBatchProgress::TRowLength> &rows)
+void TFormProgress::BeginRun(const std::vector<TWindowBatchProgress::TRowLength> &rows, int slots)
 {
     m_running = true;
     m_rowViews.clear();
     m_lastStartedRow = -1;
-    m_batch.Start(rows);
+    m_batch.Start(rows, slots);
     m_pbFile->setValue(0);
     m_lblTimeLeft->setText(TimeLeftText(std::nullopt));
     UpdateRowLines();
@@ -381,6 +383,7 @@ void TFormProgress::RowStarted(int row, int fileNo, int fileCount, const QString
     m_rowsLayout->addWidget(view->Box);
     m_rowViews.push_back(std::move(view));
     ShowRowLine(*m_rowViews.back());
+    ShowStatusLine();
     UpdateRowLines();
     if (DetailView() == m_rowViews.back().get())
         ShowDetail();
@@ -400,6 +403,7 @@ void TFormProgress::RowFinished(int row, bool converted)
         if (wasDetail && DetailView())
             ShowDetail();
     }
+    ShowStatusLine();
     UpdateRowLines();
     ShowBatch();
 }
@@ -426,8 +430,25 @@ void TFormProgress::SetOutputFile(const QString &path)
 
 void TFormProgress::SetStatus(const QString &text, TStatusKind kind)
 {
-    m_lblStatus->setText(text);
-    switch (kind) {
+    m_runStatus = text;
+    m_runStatusKind = kind;
+    ShowStatusLine();
+}
+
+void TFormProgress::ShowStatusLine()
+{
+    if (m_rowViews.size() > 1) {
+        // Each row's own status names its file number as if it were the only one; the line
+        // tells the batch instead: the files ended and the files on their way.
+        const QString finished =
+            QStringLiteral("%1 / %2").arg(m_batch.FinishedCount()).arg(m_batch.FileCount());
+        m_lblStatus->setText(m_filesFinishedText + u' ' + finished + QLatin1String("  ::::  ") +
+                             FormatMsg(m_filesInProgressText, QString::number(m_rowViews.size())));
+        SetTextColor(m_lblStatus, {});
+        return;
+    }
+    m_lblStatus->setText(m_runStatus);
+    switch (m_runStatusKind) {
     case TStatusKind::OK:
         SetTextColor(m_lblStatus, m_colorOK);
         break;

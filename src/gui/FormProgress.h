@@ -39,8 +39,9 @@ public:
         int Row = -1;
         double Seconds = 0; // 0: unknown
     };
-    // A new batch of these rows (the checked rows, in list order).
-    void Start(const std::vector<TRowLength> &rows);
+    // A new batch of these rows (the checked rows, in list order), slots of them converting at
+    // once.
+    void Start(const std::vector<TRowLength> &rows, int slots = 1);
     void RowStarted(int row);
     void Progress(const TProgressDisplay &display);
     // converted: ffmpeg ran through the row; a skipped or failed row counts as done but is kept
@@ -95,8 +96,8 @@ public:
     void StoreWindowState(TWindowState &state) const;
     void SetStatusColors(const QColor &ok, const QColor &error);
 
-    // A run begins with these rows, or ends.
-    void BeginRun(const std::vector<TWindowBatchProgress::TRowLength> &rows);
+    // A run begins with these rows, slots of them converting at once, or ends.
+    void BeginRun(const std::vector<TWindowBatchProgress::TRowLength> &rows, int slots = 1);
     void EndRun(const QString &idleCaption);
     bool RunActive() const { return m_running; }
 
@@ -145,6 +146,7 @@ private:
     void ShowDetail();
     void ShowRowLine(const TRowView &view);
     void ShowBatch();
+    void ShowStatusLine();
     void UpdateRowLines();
     void FitHeight();
 
@@ -182,4 +184,9 @@ private:
     QColor m_colorOK;
     QColor m_colorError;
     QString m_idleCaption;
+    // The status the run set last; several rows at once show their counts instead.
+    QString m_runStatus;
+    TStatusKind m_runStatusKind = TStatusKind::Normal;
+    QString m_filesFinishedText;
+    QString m_filesInProgressText;
 };

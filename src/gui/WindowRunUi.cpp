@@ -62,7 +62,7 @@ void TWindowConversionUi::DisableAll()
     m_waitingForErrorWindow = false;
     m_afterErrorWindow.clear();
     m_main.DisableAll();
-    m_progress.BeginRun(CheckedRowLengths());
+    m_progress.BeginRun(CheckedRowLengths(), RunSimultaneousConversions(m_session.Params()));
 }
 
 void TWindowConversionUi::EnableAll()

@@ -40,6 +40,8 @@ struct TSimBatch
     std::function<double(double)> Speed = [](double) { return 20.0; };
     double AnalysisSeconds = 0.5;
     double ReportSeconds = 0.5;
+    // Called after every sample with the batch and the simulated clock.
+    std::function<void(const TBatchProgress &, qint64)> Observe;
 
     std::vector<TSample> Run()
     {
@@ -51,7 +53,7 @@ struct TSimBatch
             plan.push_back({int(i), Files[i].LengthKnown ? Files[i].Seconds : 0.0});
             total += Files[i].Seconds;
         }
-        batch.Start(plan);
+        batch.Start(plan, Lanes);
 
         struct TLane
         {
@@ -70,6 +72,8 @@ struct TSimBatch
         auto sample = [&] {
             samples.push_back({nowMs / 1000.0, done / total, batch.SecondsLeft(), batch.Percent(),
                                batch.FinishedCount(), 0});
+            if (Observe)
+                Observe(batch, nowMs);
         };
         for (int guard = 0; guard < 10000000; ++guard) {
             bool busy = false;
@@ -177,10 +181,11 @@ TEST(TimeLeft, EqualFilesAreEstimatedEarlyAndWell)
         // Near the end the remainder is a few files, and where the last pause falls weighs more.
         {"pauses as long as the conversions", 8, 30, 15, 2.0, 1, 0.5},
         {"slow long files", 5, 600, 2, 1.0, 1, 0.25},
-        {"two files at once", 8, 60, 20, 0.5, 2, 0.5},
-        // The last file runs alone where three ran at once: the measured speed cannot know that
-        // the end of the batch is slower.
-        {"three at once, odd count", 7, 45, 10, 0.5, 3, 0},
+        // The measured speed counts the pause before each file, which the last files have behind
+        // them: with files of 3 s it weighs.
+        {"two files at once", 8, 60, 20, 0.5, 2, 0.3},
+        // The last file runs alone where three ran at once.
+        {"three at once, odd count", 7, 45, 10, 0.5, 3, 0.25},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -203,6 +208,77 @@ TEST(TimeLeft, EqualFilesAreEstimatedEarlyAndWell)
             last = *s.Percent;
         }
     }
+}
+
+// When fewer files are left than convert at once, the last ones convert alone: the batch's speed
+// of all conversions together would make the end look twice as near as it is with two slots.
+TEST(TimeLeft, TheTailOfAParallelBatchIsNotRushed)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Files;
+        double Seconds;
+        double Speed; // of one conversion
+        int Lanes;
+    };
+    const TCase cases[] = {
+        {"three files on two slots", 3, 120, 4, 2},
+        {"eight files on two slots", 8, 120, 4, 2},
+        {"five files on two slots", 5, 90, 6, 2},
+        {"four files on three slots", 4, 100, 5, 3},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSimBatch sim;
+        sim.Files.assign(size_t(c.Files), TSimFile{c.Seconds});
+        sim.Speed = [speed = c.Speed](double) { return speed; };
+        sim.Lanes = c.Lanes;
+        const std::vector<TSample> samples = sim.Run();
+        ExpectWithin(At(samples, 0.2), 0.25);
+        ExpectWithin(At(samples, 0.8), 0.25);
+        ExpectNoJumpUp(samples);
+        // The last file alone, half converted: half a file's time is left, not a share of it.
+        const int lastRound = (c.Files - 1) / c.Lanes * c.Lanes;
+        const double halfLast = (lastRound + (c.Files - lastRound) * 0.5) / c.Files;
+        const TSample *tail = nullptr;
+        for (const TSample &s : samples)
+            if (!tail && s.Finished >= lastRound && s.DoneFraction >= halfLast)
+                tail = &s;
+        ASSERT_NE(tail, nullptr);
+        EXPECT_NEAR(tail->RealLeft, c.Seconds / c.Speed / 2, 0.6);
+        ExpectWithin(*tail, 0.25);
+    }
+}
+
+// One conversion at a time: the work left by file changes nothing against the batch's done and
+// total seconds alone.
+TEST(TimeLeft, ASequentialBatchIsEstimatedAsBefore)
+{
+    qint64 mirrorMs = 0;
+    TTimeLeftEstimator mirror([&mirrorMs] { return mirrorMs; });
+    bool started = false;
+    int compared = 0;
+    TSimBatch sim;
+    sim.Files.assign(6, TSimFile{60});
+    sim.Files[2].Seconds = 150;
+    sim.Speed = [](double now) { return now < 10 ? 25.0 : 12.0; };
+    sim.Observe = [&](const TBatchProgress &batch, qint64 nowMs) {
+        mirrorMs = nowMs;
+        if (!started) {
+            mirror.Start(batch.TotalSeconds());
+            started = true;
+        }
+        mirror.SetTotal(batch.TotalSeconds());
+        mirror.Update(batch.DoneSeconds());
+        ASSERT_EQ(mirror.SecondsLeft().has_value(), batch.SecondsLeft().has_value());
+        if (mirror.SecondsLeft()) {
+            EXPECT_NEAR(*batch.SecondsLeft(), *mirror.SecondsLeft(), 1e-9) << "at " << nowMs;
+            ++compared;
+        }
+    };
+    sim.Run();
+    EXPECT_GT(compared, 40);
 }
 
 TEST(TimeLeft, FollowsAChangeOfSpeedWithoutJumpingUp)
@@ -320,7 +396,7 @@ TEST(TimeLeft, RowsRunningAtOnceAddUpAndALengthFromFfmpegWins)
 {
     qint64 nowMs = 0;
     TBatchProgress batch([&nowMs] { return nowMs; });
-    batch.Start({{3, 100}, {7, 100}, {9, 0}});
+    batch.Start({{3, 100}, {7, 100}, {9, 0}}, 2);
     EXPECT_EQ(batch.Percent(), 0);
     batch.RowStarted(3);
     batch.RowStarted(7);
@@ -337,8 +413,10 @@ TEST(TimeLeft, RowsRunningAtOnceAddUpAndALengthFromFfmpegWins)
     EXPECT_EQ(running[0].LengthSeconds, 50);
     EXPECT_EQ(running[1].Row, 7);
     EXPECT_EQ(running[1].DoneSeconds, 20);
+    // 30 s of media in 1 s on two conversions: 15 s a second each. Row 9 follows row 3, which has
+    // 40 s to go, on its conversion; row 7's 80 s end earlier.
     ASSERT_TRUE(batch.SecondsLeft());
-    EXPECT_NEAR(*batch.SecondsLeft(), (225 - 30) / 30.0, 0.01);
+    EXPECT_NEAR(*batch.SecondsLeft(), (40 + 75) / 15.0, 0.01);
 
     batch.RowFinished(3, true);
     EXPECT_DOUBLE_EQ(batch.DoneSeconds(), 70);

@@ -315,22 +315,28 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
 }
 
 // The progress window with several rows at once: a line and a bar per running row, the details
-// following the row that started first, and the batch bar over all of them.
+// following the row that started first, the batch bar over all of them, and a status line that
+// counts the files instead of naming one of them.
 TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
 {
     qint64 now = 0;
     TFormProgress form(nullptr, [&now] { return now; });
     TAppStrings strings;
     form.SetLang(strings);
-    form.BeginRun({{0, 100}, {1, 100}, {2, 200}});
+    form.BeginRun({{0, 100}, {1, 100}, {2, 200}}, 2);
     form.show();
     form.RowStarted(0, 1, 3, QStringLiteral("/in/a.flv"));
+    form.SetStatus(QStringLiteral("Please wait..."), TStatusKind::Normal);
     EXPECT_EQ(form.RowLineCount(), 1);
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    EXPECT_EQ(Text(&form, "lblStatus"), QStringLiteral("Please wait..."));
     form.RowStarted(1, 2, 3, QStringLiteral("/in/b.flv"));
     form.SetOutputFile(QStringLiteral("/out/b.mp3"));
+    form.SetStatus(QStringLiteral("Please wait..."), TStatusKind::Normal);
     EXPECT_EQ(form.RowLineCount(), 2);
     EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    const QString twoRunning = QStringLiteral("Files finished: 0 / 3  ::::  2 in progress");
+    EXPECT_EQ(Text(&form, "lblStatus"), twoRunning);
 
     TProgressDisplay a;
     a.Row = 0;
@@ -338,9 +344,13 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
     a.TimeText = QStringLiteral("00:00:50.00 / 00:01:40");
     a.DoneSeconds = 50;
     a.DurationSeconds = 100;
+    a.Percent = 50;
+    a.StatusText = QStringLiteral("Converting file: 1 / 3  ::::  Complete: 50 %");
     TProgressDisplay b = a;
     b.Row = 1;
     b.BarPosition = 25;
+    b.Percent = 25;
+    b.StatusText = QStringLiteral("Converting file: 2 / 3  ::::  Complete: 25 %");
     b.TimeText = QStringLiteral("00:00:25.00 / 00:01:40");
     b.DoneSeconds = 25;
     now = 10000;
@@ -354,10 +364,17 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
     EXPECT_EQ(Text(&form, "lblTimeLeft"), QStringLiteral("00:00:10"));
     EXPECT_EQ(form.findChild<QProgressBar *>(QStringLiteral("pbBatch"))->value(), 18);
     EXPECT_EQ(Text(&form, "lblBatchTimeLeft"), TimeLeftText(form.Batch().BatchSecondsLeft()));
+    // 75 s of media in 10 s on two conversions: 3.75 s a second each. Row 2's 200 s follow row
+    // 0's 50 s on its conversion.
     ASSERT_TRUE(form.Batch().BatchSecondsLeft());
-    EXPECT_NEAR(*form.Batch().BatchSecondsLeft(), 325.0 / 7.5, 0.01);
+    EXPECT_NEAR(*form.Batch().BatchSecondsLeft(), 250 / 3.75, 0.01);
+    EXPECT_EQ(Text(&form, "lblStatus"), twoRunning);
 
+    // Row 0 ends: the run sets its outcome, which shows once a single row is left.
+    form.SetStatus(QStringLiteral("OK"), TStatusKind::OK);
+    EXPECT_EQ(Text(&form, "lblStatus"), twoRunning);
     form.RowFinished(0);
+    EXPECT_EQ(Text(&form, "lblStatus"), QStringLiteral("OK"));
     EXPECT_EQ(form.RowLineCount(), 1);
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
     EXPECT_EQ(Text(&form, "lblInputFile"), QStringLiteral("/in/b.flv"));

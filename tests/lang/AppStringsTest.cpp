@@ -70,7 +70,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     EXPECT_EQ(perRecord[QStringLiteral("Errors")], 18);
     EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 41);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 22);
-    EXPECT_EQ(perRecord[QStringLiteral("Progress")], 24);
+    EXPECT_EQ(perRecord[QStringLiteral("Progress")], 26);
     EXPECT_EQ(perRecord[QStringLiteral("About")], 2);
     EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 2);
     EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 14);
