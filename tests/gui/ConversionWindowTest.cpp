@@ -351,71 +351,94 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
 
 // The program itself, its window converting a long input: the first termination signal aborts
 // the run as the Abort button does (ffmpeg stopped, no temporary output left), the close sequence
-// writes the settings and the program ends with the status of an aborted run; it does not wait for
-// the run.
+// writes the settings and the program ends with the status of an aborted run; it does not wait
+// for the run. A second signal, while the abort still waits for an ffmpeg that ignores "q", ends
+// the program at once (its ffmpeg goes with it).
 TEST(ConversionWindow, TerminationSignalAbortsTheRunAndClosesTheWindow)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    // 60 s at the input's pace; the signal comes once ffmpeg has written its first audio.
+    // 60 s at the input's pace.
     const QString longClip = Fixtures::FlvMp3Long(60);
     ASSERT_FALSE(longClip.isEmpty());
-    const QString input = Fixtures::CopyTo(longClip, tmp.path(), QStringLiteral("long.flv"));
-    const QString ffmpeg = SlowFFmpeg(tmp.path(), false);
-    const QString settings = tmp.filePath(QStringLiteral("settings"));
-    ASSERT_TRUE(QDir().mkpath(settings));
-    const QDir out(tmp.filePath(QStringLiteral("out")));
+    for (const bool secondSignal : {false, true}) {
+        SCOPED_TRACE(secondSignal ? "two signals" : "one signal");
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString input = Fixtures::CopyTo(longClip, tmp.path(), QStringLiteral("long.flv"));
+        const QString ffmpeg = SlowFFmpeg(tmp.path(), secondSignal);
+        const QString settings = tmp.filePath(QStringLiteral("settings"));
+        ASSERT_TRUE(QDir().mkpath(settings));
+        const QDir out(tmp.filePath(QStringLiteral("out")));
+        const QString errFile = tmp.filePath(QStringLiteral("quelvo.err"));
 
-    QProcess quelvo;
-    quelvo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ASSERT_TRUE(StartProgram(
-        quelvo, QuelvoProgram(),
-        {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-FFMPEG=") + ffmpeg,
-         QStringLiteral("-OUTDIR=") + out.path(), input},
-        QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen")}), tmp.path()));
-    const qint64 pid = quelvo.processId();
-    // The conversion's ffmpeg runs and has written audio into its (hidden, temporary) output.
-    std::vector<qint64> children;
-    const bool converting = Processes::WaitFor(
-        [&] {
-            children = Processes::LiveChildren(pid, QStringLiteral("ffmpeg"));
-            const QStringList temporary = TemporaryOutputs(out.path());
-            return !children.empty() && !temporary.isEmpty() &&
-                   QFileInfo(out.filePath(temporary.constFirst())).size() > 0;
-        },
-        60000);
-    if (!converting) {
-        quelvo.kill();
-        quelvo.waitForFinished(10000);
-    }
-    ASSERT_TRUE(converting);
+        QProcess quelvo;
+        quelvo.setStandardErrorFile(errFile);
+        ASSERT_TRUE(StartProgram(
+            quelvo, QuelvoProgram(),
+            {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-FFMPEG=") + ffmpeg,
+             QStringLiteral("-OUTDIR=") + out.path(), input},
+            QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                         QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
+            tmp.path()));
+        const auto errors = [&errFile] {
+            QFile f(errFile);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const qint64 pid = quelvo.processId();
+        // The conversion's ffmpeg runs and has begun its (hidden, temporary) output; for the
+        // single signal it has written audio into it, so that there is a part to keep.
+        std::vector<qint64> children;
+        const bool converting = Processes::WaitFor(
+            [&] {
+                children = Processes::LiveChildren(pid, QStringLiteral("ffmpeg"));
+                const QStringList temporary = TemporaryOutputs(out.path());
+                return !children.empty() && !temporary.isEmpty() &&
+                       (secondSignal || QFileInfo(out.filePath(temporary.constFirst())).size() > 0);
+            },
+            60000);
+        if (!converting) {
+            quelvo.kill();
+            quelvo.waitForFinished(10000);
+        }
+        ASSERT_TRUE(converting) << errors().toStdString();
 
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
-    // ffmpeg gets "q", then the kill a second later; generous for a busy machine, far below the
-    // 60 s the conversion would take.
-    const bool ended = quelvo.waitForFinished(30000);
-    if (!ended) {
-        quelvo.kill();
-        quelvo.waitForFinished(10000);
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        if (secondSignal) {
+            // The first one is being acted on: the abort waits a second before it kills ffmpeg.
+            ASSERT_TRUE(Processes::WaitFor(
+                [&] { return errors().contains(QStringLiteral("the run is aborted first")); },
+                10000));
+            ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        }
+        // ffmpeg gets "q", then the kill a second later; generous for a busy machine, far below
+        // the 60 s the conversion would take.
+        const bool ended = quelvo.waitForFinished(30000);
+        if (!ended) {
+            quelvo.kill();
+            quelvo.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
+        for (const qint64 child : children)
+            EXPECT_TRUE(Processes::WaitFor([child] { return !Processes::Alive(child); }, 5000))
+                << "ffmpeg " << child << " outlived quelvo";
+        if (secondSignal) {
+            EXPECT_EQ(quelvo.exitStatus(), QProcess::CrashExit);
+            continue;
+        }
+        EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quelvo.exitCode(), 1) << errors().toStdString(); // an aborted -AUTOCONVERT run
+        // Nothing half-written: ffmpeg's temporary file is gone; what ffmpeg finished after its
+        // "q" is kept as the whole, shorter file it is.
+        EXPECT_EQ(TemporaryOutputs(out.path()), QStringList());
+        for (const QString &kept : out.entryList(QDir::Files)) {
+            const double seconds = MediaSeconds(out.filePath(kept));
+            EXPECT_GT(seconds, 0) << kept.toStdString();
+            EXPECT_LT(seconds, 55) << kept.toStdString(); // the input is 60 s
+        }
+        EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/Quelvo.ini")).isFile());
+        EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/profiles/__Last.ini")).isFile());
     }
-    ASSERT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
-    EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(quelvo.exitCode(), 1); // an aborted -AUTOCONVERT run
-    for (const qint64 child : children)
-        EXPECT_TRUE(Processes::WaitFor([child] { return !Processes::Alive(child); }, 5000))
-            << "ffmpeg " << child << " outlived quelvo";
-    // Nothing half-written: ffmpeg's temporary file is gone; what ffmpeg finished after its "q"
-    // is kept as the whole, shorter file it is.
-    EXPECT_EQ(TemporaryOutputs(out.path()), QStringList());
-    for (const QString &kept : out.entryList(QDir::Files)) {
-        const double seconds = MediaSeconds(out.filePath(kept));
-        EXPECT_GT(seconds, 0) << kept.toStdString();
-        EXPECT_LT(seconds, 55) << kept.toStdString(); // the input is 60 s
-    }
-    EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/Quelvo.ini")).isFile());
-    EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/profiles/__Last.ini")).isFile());
 }
 
 // The progress window with several rows at once: a line and a bar per running row, the details
