@@ -3,7 +3,6 @@
 #include "base/Log.h"
 
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -35,7 +34,8 @@ extern "C" void OnCloseSignal(int signal)
 
 } // namespace
 
-TCloseOnSignal::TCloseOnSignal(QWidget *window) : m_window(window)
+TCloseOnSignal::TCloseOnSignal(QObject *context, std::function<void()> close)
+    : m_context(context), m_close(std::move(close))
 {
     if (::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qCWarning(lcGui) << "no pipe for closing on signals:" << qt_error_string(errno);
@@ -75,6 +75,6 @@ void TCloseOnSignal::OnSignalPipe()
     for (ssize_t n; (n = ::read(m_pipe[0], bytes, sizeof bytes)) > 0;)
         signal = bytes[n - 1];
     qCDebug(lcGui) << "closing the window on signal" << signal;
-    if (m_window)
-        m_window->close();
+    if (m_context && m_close)
+        m_close();
 }

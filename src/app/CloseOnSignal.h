@@ -3,21 +3,23 @@
 #include <QObject>
 #include <QPointer>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 class QSocketNotifier;
-class QWidget;
 
-// While it lives, SIGTERM, SIGINT and SIGHUP close the window as its close button would: the
+// While it lives, SIGTERM, SIGINT and SIGHUP end the window's session as users expect of a
+// termination signal: a running conversion is aborted (as its Abort button does), then the
 // window's own close sequence runs (adding stopped, settings, list files and last-session profile
 // written) and the program ends normally. The handler only writes a byte into a self-pipe; the
-// close happens on the event loop. A signal that arrives before the event loop runs is kept and
-// acted on once it does. The first signal hands the three signals back to their default action,
-// so that a second one ends a program whose window refused to close (a conversion in progress).
+// close callback runs on the event loop. A signal that arrives before the event loop runs is kept
+// and acted on once it does. The first signal hands the three signals back to their default
+// action, so that a second one ends the program at once, whatever the first is still waiting for.
 class TCloseOnSignal : public QObject
 {
 public:
-    explicit TCloseOnSignal(QWidget *window);
+    // close runs on the first signal, unless context has gone by then.
+    TCloseOnSignal(QObject *context, std::function<void()> close);
     ~TCloseOnSignal() override;
     TCloseOnSignal(const TCloseOnSignal &) = delete;
     TCloseOnSignal &operator=(const TCloseOnSignal &) = delete;
@@ -25,7 +27,8 @@ public:
 private:
     void OnSignalPipe();
 
-    QPointer<QWidget> m_window;
+    QPointer<QObject> m_context;
+    std::function<void()> m_close;
     bool m_installed = false;
     int m_pipe[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> m_notifier;

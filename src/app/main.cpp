@@ -55,7 +55,7 @@ int RunWindow(int argc, char *argv[])
         options.Screen = screen->size();
     TFormMain window(session);
     // Before the start-up: a signal during it closes the window once the event loop runs.
-    const TCloseOnSignal closeOnSignal(&window);
+    const TCloseOnSignal closeOnSignal(&window, [&window] { window.AbortRunAndClose(); });
     std::optional<TConversionResult> lastRun;
     QObject::connect(&window, &TFormMain::ConversionFinished,
                      [&lastRun](const TConversionResult &result) { lastRun = result; });

@@ -23,7 +23,8 @@ struct TSessionOptions
     QSize Screen{1920, 1080}; // the screen the main window opens on (stored bounds are checked)
     QLocale Locale = QLocale::system(); // picks the language on a first run
     // Files named on the command line are added through FileAdder(): Start returns while they
-    // are still being analysed (FileAdder().IsAdding()). Off: Start waits for them.
+    // are still being analysed (FileAdder().IsAdding()). Off: Start waits for them. The main
+    // window always turns it on.
     bool AddFilesInBackground = false;
     // The program started as the probe helper ("--probe-helper"), which analyses added files and
     // the sources of the tag copy without a tool start per file. Empty: the running quelvo

@@ -342,12 +342,18 @@ void TFormMain::CreateRunParts()
 
 void TFormMain::Start(const QStringList &arguments, const TSessionOptions &options)
 {
-    m_session.Start(arguments, options);
+    // Many or slow files would keep the window from showing and from taking input: the session
+    // hands their analysis to the adder, and the window follows it as it follows a drop.
+    TSessionOptions windowOptions = options;
+    windowOptions.AddFilesInBackground = true;
+    m_session.Start(arguments, windowOptions);
     UpdateInitialFolders(m_session.Params().LastDir);
     ApplyLanguage();
     ApplyWindowState();
     m_panels->Start();
     InitControls();
+    if (m_session.FileAdder().IsAdding())
+        FollowAdding();
     StartAutoConvert();
     // Arguments that had no effect are told once the window is up, in one message.
     QStringList problems;
@@ -998,22 +1004,26 @@ void TFormMain::RunAdding(const TAddRequest &request)
 {
     if (!CanAdd())
         return;
-    TFileAdder &adder = m_session.FileAdder();
     UpdateInitialFolders(DialogsInitialDirOf(request));
+    FollowAdding();
+    if (!m_session.FileAdder().Start(request))
+        AddingEnded(false);
+}
+
+void TFormMain::FollowAdding()
+{
     // The analysis runs on workers; rows arrive on this thread as they are ready, so the window
     // keeps painting and takes input (Esc, closing) meanwhile.
     connect(
-        &adder, &TFileAdder::AddingFinished, this, [this](int, bool) { AddingEnded(); },
-        Qt::SingleShotConnection);
+        &m_session.FileAdder(), &TFileAdder::AddingFinished, this,
+        [this](int, bool aborted) { AddingEnded(aborted); }, Qt::SingleShotConnection);
     m_adding = true;
     Q_EMIT AddingChanged(true);
     statusBar()->showMessage(m_session.Strings().Main.AddingFiles);
     InitControls();
-    if (!adder.Start(request))
-        AddingEnded();
 }
 
-void TFormMain::AddingEnded()
+void TFormMain::AddingEnded(bool aborted)
 {
     if (!m_adding)
         return;
@@ -1023,8 +1033,17 @@ void TFormMain::AddingEnded()
     statusBar()->clearMessage();
     Q_EMIT AddingChanged(false);
     InitControls();
-    if (m_closePending)
+    if (m_closePending) {
         QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (!m_autoConvertPending)
+        return;
+    m_autoConvertPending = false;
+    // Esc during the command line's adding stops the automatic start too: the user converts
+    // what got listed, if anything, with "Convert".
+    if (!aborted)
+        QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));
 }
 
 QString TFormMain::OpenFilesFilter() const
@@ -1280,11 +1299,15 @@ void TFormMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // The errors of an unattended run are read before the program ends.
+    // The errors of an unattended run are read before the program ends; not when the program
+    // is told to end from outside, where nobody may be there to close that window.
     if (m_formErrors->isVisible() && m_formErrors->isModal()) {
-        m_closeAfterErrorWindow = true;
-        event->ignore();
-        return;
+        if (!m_closeFromOutside) {
+            m_closeAfterErrorWindow = true;
+            event->ignore();
+            return;
+        }
+        m_formErrors->hide();
     }
     m_session.FileAdder().Abort();
     // An abort from another thread ends the adding at this thread's next turn; the window closes
@@ -1380,6 +1403,21 @@ void TFormMain::ConversionEnded(const TConversionResult &result)
     m_conversionRunning = false;
     InitControls();
     Q_EMIT ConversionFinished(result);
+    // The driver is still inside its end-of-run slot: the close comes on the next turn.
+    if (m_closeFromOutside)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TFormMain::AbortRunAndClose()
+{
+    m_closeFromOutside = true;
+    m_autoConvertPending = false;
+    if (m_conversionRunning || m_session.Driver().Running()) {
+        qCDebug(lcGui) << "closing: the run is aborted first";
+        m_session.Driver().Abort();
+        return;
+    }
+    close();
 }
 
 // -AUTOCONVERT: the run starts once the window is up and every file of the command line is
@@ -1388,14 +1426,8 @@ void TFormMain::StartAutoConvert()
 {
     if (!m_session.Params().RunParams.bAutoConvert)
         return;
-    TFileAdder &adder = m_session.FileAdder();
-    if (adder.IsAdding()) {
-        connect(
-            &adder, &TFileAdder::AddingFinished, this,
-            [this](int, bool) {
-                QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));
-            },
-            Qt::SingleShotConnection);
+    if (m_adding) {
+        m_autoConvertPending = true; // AddingEnded starts it
         return;
     }
     QTimer::singleShot(0, this, Guarded(this, [this] { Convert(); }));

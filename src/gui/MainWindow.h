@@ -67,7 +67,9 @@ public:
     ~TFormMain() override;
 
     // Runs the session's start-up (language, settings, command line) and lays the window out
-    // from what it read.
+    // from what it read. The files of the command line are added in the background, as a drop
+    // is (IsAdding() is on when Start returns with files to add): the window shows at once and
+    // their rows arrive as their analyses end. -AUTOCONVERT converts once they all are listed.
     void Start(const QStringList &arguments, const TSessionOptions &options);
 
     TFileGrid *Grid() const { return m_grid; }
@@ -112,6 +114,10 @@ public:
     // started (a run or an adding in progress).
     bool Convert();
     bool ConversionRunning() const { return m_conversionRunning; }
+    // A close from outside the window (a termination signal): a running conversion is aborted
+    // as the Abort button does, and the window closes once the run has cleaned up; nothing waits
+    // for the user (not even a modal error window).
+    void AbortRunAndClose();
     TFormProgress *ProgressWindow() const { return m_progress; }
     // The run's window side; the error window connects itself here (SetErrorWindowHooks).
     TWindowConversionUi *RunUi() const { return m_runUi.get(); }
@@ -156,7 +162,9 @@ private:
     // The one place the window starts an adding: it locks the adding actions, keeps the window
     // live and follows the list while work() adds.
     void RunAdding(const TAddRequest &request);
-    void AddingEnded();
+    // Locks the adding actions and follows the adder until it is done.
+    void FollowAdding();
+    void AddingEnded(bool aborted);
     bool CanAdd() const;
 
     void AddFiles();
@@ -217,4 +225,6 @@ private:
     bool m_closed = false;
     bool m_locked = false;
     bool m_conversionRunning = false;
+    bool m_autoConvertPending = false; // -AUTOCONVERT waits for the command line's files
+    bool m_closeFromOutside = false;   // AbortRunAndClose: the window closes without asking
 };

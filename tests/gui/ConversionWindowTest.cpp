@@ -10,6 +10,7 @@
 #include "gui/WindowRunUi.h"
 #include "support/LoopGapMeter.h"
 #include "support/Processes.h"
+#include "support/ProgramRun.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <csignal>
 #include <unistd.h>
 
 using namespace GuiTest;
@@ -98,6 +100,27 @@ void UseOutputFolder(TRunningWindow &w, const QString &folder)
     c.Output.OutDir = folder;
 }
 
+// The temporary files ffmpeg writes into until an output is whole (hidden names).
+QStringList TemporaryOutputs(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+}
+
+// The length ffprobe reads from the file, or -1 when it cannot read one.
+double MediaSeconds(const QString &file)
+{
+    QProcess ffprobe;
+    ffprobe.start(Fixtures::FfprobePath(),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                   QStringLiteral("format=duration"), QStringLiteral("-of"),
+                   QStringLiteral("csv=p=0"), file});
+    if (!ffprobe.waitForFinished(30000) || ffprobe.exitCode() != 0)
+        return -1;
+    bool ok = false;
+    const double seconds = ffprobe.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? seconds : -1;
+}
+
 bool WaitForRunEnd(TRunningWindow &w, int timeoutMs = 120000)
 {
     return QTest::qWaitFor([&] { return !w.Window->ConversionRunning(); }, timeoutMs);
@@ -165,7 +188,8 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
 {
     const QString longClip = Fixtures::FlvMp3Long(20);
     ASSERT_FALSE(longClip.isEmpty());
-    enum class TWay { Button, Escape, CloseBox };
+    // Outside: what the program does on a termination signal (TerminationSignalAbortsTheRun...).
+    enum class TWay { Button, Escape, CloseBox, Outside };
     struct TCase
     {
         TWay Way;
@@ -174,7 +198,8 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
     };
     for (const TCase &c : {TCase{TWay::Button, false, "Abort button"},
                            TCase{TWay::Escape, true, "Esc, ffmpeg ignores q"},
-                           TCase{TWay::CloseBox, false, "closing the progress window"}}) {
+                           TCase{TWay::CloseBox, false, "closing the progress window"},
+                           TCase{TWay::Outside, true, "closed from outside"}}) {
         SCOPED_TRACE(c.Name);
         TWindowEnv env;
         const QString in = env.Settings.path() + QStringLiteral("/in");
@@ -211,6 +236,9 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
         case TWay::CloseBox:
             progress->close();
             break;
+        case TWay::Outside:
+            w.Window->AbortRunAndClose();
+            break;
         }
         // The job sends "q" at once and kills ffmpeg a second later; the bound is generous for a
         // busy machine, the input would take 20 s.
@@ -223,7 +251,14 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
         EXPECT_EQ(w.List().CellText(1, colStatus), QStringLiteral("Aborted"));
         EXPECT_EQ(w.List().CellText(2, colStatus), ready);
         EXPECT_EQ(env.PowerOffs, 0);
-        EXPECT_TRUE(w.Window->isVisible());
+        if (c.Way == TWay::Outside) {
+            // The close sequence ran once the run was over.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.Window->isVisible(); }, 10000));
+            EXPECT_TRUE(QFileInfo::exists(env.IniPath()));
+        } else {
+            EXPECT_TRUE(w.Window->isVisible());
+        }
+        EXPECT_EQ(TemporaryOutputs(env.Settings.path() + QStringLiteral("/out")), QStringList());
         // The window kept turning its event loop throughout.
         EXPECT_GT(meter.Turns(), 10);
         EXPECT_LT(meter.LongestGapMs(), 3000.0);
@@ -311,6 +346,98 @@ TEST(ConversionWindow, UnattendedRunWithTheWindowEndsWithTheRunsExitStatus)
         ASSERT_TRUE(quelvo.waitForFinished(120000));
         EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(quelvo.exitCode(), c.Exit) << quelvo.readAllStandardError().toStdString();
+    }
+}
+
+// The program itself, its window converting a long input: the first termination signal aborts
+// the run as the Abort button does (ffmpeg stopped, no temporary output left), the close sequence
+// writes the settings and the program ends with the status of an aborted run; it does not wait
+// for the run. A second signal, while the abort still waits for an ffmpeg that ignores "q", ends
+// the program at once (its ffmpeg goes with it).
+TEST(ConversionWindow, TerminationSignalAbortsTheRunAndClosesTheWindow)
+{
+    // 60 s at the input's pace.
+    const QString longClip = Fixtures::FlvMp3Long(60);
+    ASSERT_FALSE(longClip.isEmpty());
+    for (const bool secondSignal : {false, true}) {
+        SCOPED_TRACE(secondSignal ? "two signals" : "one signal");
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QString input = Fixtures::CopyTo(longClip, tmp.path(), QStringLiteral("long.flv"));
+        const QString ffmpeg = SlowFFmpeg(tmp.path(), secondSignal);
+        const QString settings = tmp.filePath(QStringLiteral("settings"));
+        ASSERT_TRUE(QDir().mkpath(settings));
+        const QDir out(tmp.filePath(QStringLiteral("out")));
+        const QString errFile = tmp.filePath(QStringLiteral("quelvo.err"));
+
+        QProcess quelvo;
+        quelvo.setStandardErrorFile(errFile);
+        ASSERT_TRUE(StartProgram(
+            quelvo, QuelvoProgram(),
+            {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-FFMPEG=") + ffmpeg,
+             QStringLiteral("-OUTDIR=") + out.path(), input},
+            QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                         QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
+            tmp.path()));
+        const auto errors = [&errFile] {
+            QFile f(errFile);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        const qint64 pid = quelvo.processId();
+        // The conversion's ffmpeg runs and has begun its (hidden, temporary) output; for the
+        // single signal it has written audio into it, so that there is a part to keep.
+        std::vector<qint64> children;
+        const bool converting = Processes::WaitFor(
+            [&] {
+                children = Processes::LiveChildren(pid, QStringLiteral("ffmpeg"));
+                const QStringList temporary = TemporaryOutputs(out.path());
+                return !children.empty() && !temporary.isEmpty() &&
+                       (secondSignal || QFileInfo(out.filePath(temporary.constFirst())).size() > 0);
+            },
+            60000);
+        if (!converting) {
+            quelvo.kill();
+            quelvo.waitForFinished(10000);
+        }
+        ASSERT_TRUE(converting) << errors().toStdString();
+
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        if (secondSignal) {
+            // The first one is being acted on: the abort waits a second before it kills ffmpeg.
+            ASSERT_TRUE(Processes::WaitFor(
+                [&] { return errors().contains(QStringLiteral("the run is aborted first")); },
+                10000));
+            ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+        }
+        // ffmpeg gets "q", then the kill a second later; generous for a busy machine, far below
+        // the 60 s the conversion would take.
+        const bool ended = quelvo.waitForFinished(30000);
+        if (!ended) {
+            quelvo.kill();
+            quelvo.waitForFinished(10000);
+        }
+        ASSERT_TRUE(ended) << "still running " << sinceSignal.elapsed() << " ms after the signal";
+        for (const qint64 child : children)
+            EXPECT_TRUE(Processes::WaitFor([child] { return !Processes::Alive(child); }, 5000))
+                << "ffmpeg " << child << " outlived quelvo";
+        if (secondSignal) {
+            EXPECT_EQ(quelvo.exitStatus(), QProcess::CrashExit);
+            continue;
+        }
+        EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(quelvo.exitCode(), 1) << errors().toStdString(); // an aborted -AUTOCONVERT run
+        // Nothing half-written: ffmpeg's temporary file is gone; what ffmpeg finished after its
+        // "q" is kept as the whole, shorter file it is.
+        EXPECT_EQ(TemporaryOutputs(out.path()), QStringList());
+        for (const QString &kept : out.entryList(QDir::Files)) {
+            const double seconds = MediaSeconds(out.filePath(kept));
+            EXPECT_GT(seconds, 0) << kept.toStdString();
+            EXPECT_LT(seconds, 55) << kept.toStdString(); // the input is 60 s
+        }
+        EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/Quelvo.ini")).isFile());
+        EXPECT_TRUE(QFileInfo(settings + QStringLiteral("/profiles/__Last.ini")).isFile());
     }
 }
 

@@ -93,7 +93,8 @@ struct TWindowEnv
     QString IniPath() const { return Settings.path() + QStringLiteral("/Quelvo.ini"); }
 };
 
-// A session with its main window, started and shown; the model tester watches the list.
+// A session with its main window, started and shown, with the files of the command line listed
+// (the window adds them in the background); the model tester watches the list.
 struct TRunningWindow
 {
     TSession Session;
@@ -109,6 +110,7 @@ struct TRunningWindow
         Window->Start(arguments, env.Options(language));
         Window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !Window->IsAdding(); }, 60000));
     }
     ~TRunningWindow()
     {

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QSystemTrayIcon>
@@ -100,6 +102,109 @@ TEST(MainWindow, CommandLineFilesFillTheListAndTheFooterCountsTheCheckedOnes)
     EXPECT_TRUE(w.Action("actCheckAll")->isEnabled());
     EXPECT_TRUE(w.Action("actRemoveChecked")->isEnabled());
     EXPECT_TRUE(env.Warnings.isEmpty());
+}
+
+// The window is up and takes input before the files of the command line are analysed: they
+// arrive as a drop's do (the adding state, the footer following), files and list files in the
+// order of the command line; -AUTOCONVERT converts them once every one is listed.
+TEST(MainWindow, CommandLineFilesArriveAfterTheWindowIsUpAndAutoConvertWaitsForAll)
+{
+    TWindowEnv env;
+    QTemporaryDir dir;
+    constexpr int fileCount = 30;
+    QStringList files;
+    for (int i = 0; i < fileCount; ++i)
+        files << Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), QStringLiteral("f%1.flv").arg(i));
+    const QString listed =
+        Fixtures::CopyTo(Fixtures::FlvAac(), dir.path(), QStringLiteral("listed.flv"));
+    const QString lst = dir.path() + QStringLiteral("/list.lst");
+    {
+        QFile file(lst);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(listed.toUtf8() + "\n");
+    }
+    const QString last =
+        Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), QStringLiteral("last.flv"));
+    const QStringList expected = QStringList(files) << listed << last;
+
+    for (const bool autoConvert : {false, true}) {
+        SCOPED_TRACE(autoConvert ? "-AUTOCONVERT" : "files only");
+        const QString out =
+            dir.path() + (autoConvert ? QStringLiteral("/out-auto") : QStringLiteral("/out"));
+        QStringList arguments = {QStringLiteral("-OUTDIR=") + out};
+        if (autoConvert)
+            arguments << QStringLiteral("-AUTOCONVERT");
+        arguments << files << lst << last;
+        TSession session;
+        TFormMain window(session, env.Hooks());
+        QSignalSpy finished(&window, &TFormMain::ConversionFinished);
+        window.Start(arguments, env.Options());
+        // Nothing is analysed yet: the rows come through the event loop, after the window shows.
+        EXPECT_TRUE(window.IsAdding());
+        EXPECT_EQ(session.FileList().rowCount(), 0);
+        EXPECT_TRUE(window.Action(QStringLiteral("actEsc"))->isEnabled());
+        EXPECT_FALSE(window.Action(QStringLiteral("actAddFiles"))->isEnabled());
+        EXPECT_FALSE(window.statusBar()->currentMessage().isEmpty());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsAdding(); }, 60000));
+        ASSERT_EQ(session.FileList().rowCount(), expected.size());
+        for (int row = 0; row < expected.size(); ++row)
+            EXPECT_EQ(session.FileList().GetNgFullFileName(row), expected[row]) << row;
+        EXPECT_EQ(session.FileList().FooterText(colNo), QString::number(expected.size()));
+        EXPECT_TRUE(window.statusBar()->currentMessage().isEmpty());
+        EXPECT_TRUE(window.Action(QStringLiteral("actAddFiles"))->isEnabled());
+
+        if (autoConvert) {
+            ASSERT_TRUE(finished.wait(180000));
+            const auto result = finished.constFirst().constFirst().value<TConversionResult>();
+            EXPECT_EQ(result.FileCount, expected.size());
+            EXPECT_EQ(result.ErrorCount, 0);
+            EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), expected.size());
+        } else {
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(window.ConversionRunning());
+            EXPECT_TRUE(finished.isEmpty());
+        }
+        EXPECT_TRUE(env.Warnings.isEmpty()) << env.Warnings.join(u'\n').toStdString();
+        window.close();
+    }
+}
+
+// Esc stops the adding of the command line's files as it stops a drop; the automatic conversion
+// that was waiting for them does not start, and the window stays.
+TEST(MainWindow, EscStopsTheCommandLinesAddingAndItsAutoConvert)
+{
+    TWindowEnv env;
+    QTemporaryDir dir;
+    constexpr int fileCount = 300;
+    QStringList arguments = {QStringLiteral("-AUTOCONVERT"),
+                             QStringLiteral("-OUTDIR=") + dir.path() + QStringLiteral("/out")};
+    for (int i = 0; i < fileCount; ++i)
+        arguments << Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(),
+                                      QStringLiteral("f%1.flv").arg(i));
+    TSession session;
+    TFormMain window(session, env.Hooks());
+    QSignalSpy finished(&window, &TFormMain::ConversionFinished);
+    bool stopped = false;
+    QObject::connect(&session.FileList(), &QAbstractItemModel::rowsInserted, &window, [&] {
+        if (stopped)
+            return;
+        stopped = true;
+        window.Action(QStringLiteral("actEsc"))->trigger();
+    });
+    window.Start(arguments, env.Options());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped && !window.IsAdding(); }, 60000));
+    EXPECT_GT(session.FileList().rowCount(), 0);
+    EXPECT_LT(session.FileList().rowCount(), fileCount);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.ConversionRunning());
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.Action(QStringLiteral("actConvert"))->isEnabled());
+    window.close();
 }
 
 TEST(MainWindow, ArgumentsWithoutEffectAreToldInOneWarning)

@@ -339,8 +339,8 @@ TEST_F(InstalledProgram, WindowClosesOnSignalsAndKeepsItsSettingsInTheUsersFolde
         const QStringList before = Snapshot(Prefix());
         const QString errFile = s_root->path() + QStringLiteral("/window-%1.err").arg(name);
 
-        // The session's diagnostics tell when the start-up (with the file added) is over; the
-        // signal handlers are in place before it begins.
+        // The session's diagnostics tell when the start-up is over (the file may still be on its
+        // way into the list); the signal handlers are in place before it begins.
         QProcess p;
         ASSERT_TRUE(Start(p, Prefix() + QStringLiteral("/bin/quelvo"), {input},
                           {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("DISPLAY="),
