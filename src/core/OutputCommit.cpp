@@ -275,6 +275,10 @@ TOutputVerdict JudgeOutput(const TOutputCheck &check)
                                                              : TOutputFault::Failed);
     if (check.Size == 0)
         return fault(TOutputFault::Empty);
+    // Stopped before ffmpeg reported any converted time: the file holds a header and tags but no
+    // audio, and a player cannot read it.
+    if (check.StopRequested && check.Size > 0 && check.ExpectedMs <= 0)
+        return fault(TOutputFault::Empty);
     if (!check.StopRequested && IsClearlyShorter(check.ActualMs, check.ExpectedMs))
         return fault(TOutputFault::Incomplete);
     return v;
