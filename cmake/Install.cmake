@@ -24,22 +24,21 @@ endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/icons/quelvo.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-# share/quelvo as seen from bin/ ("../share/quelvo" with the usual folders).
-if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}")
-  set(QUELVO_SHARE_FROM_BIN "../share/quelvo")
-else()
-  file(RELATIVE_PATH QUELVO_SHARE_FROM_BIN "/prefix/${CMAKE_INSTALL_BINDIR}"
-       "/prefix/${CMAKE_INSTALL_DATADIR}/quelvo")
-endif()
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/core/AppParams.cpp APPEND PROPERTY
-             COMPILE_DEFINITIONS QUELVO_SHARE_FROM_BIN="${QUELVO_SHARE_FROM_BIN}")
+# The program finds its installed folders by their paths relative to bin/, compiled into the
+# source that needs them: `name` is the macro, `folder` the installed folder (relative to the
+# prefix), `fallback` the path used when a folder is given as an absolute path.
+function(quelvo_path_from_bin name folder fallback source)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${folder}")
+    set(relative "${fallback}")
+  else()
+    file(RELATIVE_PATH relative "/prefix/${CMAKE_INSTALL_BINDIR}" "/prefix/${folder}")
+  endif()
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/${source} APPEND PROPERTY
+               COMPILE_DEFINITIONS ${name}="${relative}")
+endfunction()
 
-# The probe helper's module (lib/quelvo) as seen from bin/.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(QUELVO_PROBE_FROM_BIN "../lib/quelvo")
-else()
-  file(RELATIVE_PATH QUELVO_PROBE_FROM_BIN "/prefix/${CMAKE_INSTALL_BINDIR}"
-       "/prefix/${CMAKE_INSTALL_LIBDIR}/quelvo")
-endif()
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/media/ProbeModule.cpp APPEND PROPERTY
-             COMPILE_DEFINITIONS QUELVO_PROBE_FROM_BIN="${QUELVO_PROBE_FROM_BIN}")
+# share/quelvo ("../share/quelvo" with the usual folders) and the probe helper's module.
+quelvo_path_from_bin(QUELVO_SHARE_FROM_BIN "${CMAKE_INSTALL_DATADIR}/quelvo" "../share/quelvo"
+                     src/core/AppParams.cpp)
+quelvo_path_from_bin(QUELVO_PROBE_FROM_BIN "${CMAKE_INSTALL_LIBDIR}/quelvo" "../lib/quelvo"
+                     src/media/ProbeModule.cpp)
