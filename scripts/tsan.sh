@@ -21,7 +21,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELVO_TSAN_BUILD_DIR:-$here/build-tsan}
 jobs=${QUELVO_TSAN_JOBS:-2}
-pattern=${1:-'ConversionJob|Driver|ConsoleRunner|ProgressTracker|Probe|FileAdder|FileListBulkAdd|DroppedItems|MediaFixtures'}
+pattern=${1:-'ConversionJob|Driver|ConsoleRunner|ProgressTracker|Probe|FileAdder|FileListBulkAdd|DroppedItems|MediaInfoFromSeveralThreads'}
+# Left out: a bound on the event loop's longest pause, which measures speed the instrumented build
+# does not have (the same job runs in the other ConversionJob tests), and the death tests, whose
+# forked child cannot start threads under the sanitizer.
+exclude='TheModelThreadsEventLoopIsNeverBlocked|UnloadableLibrary'
 started=$SECONDS
 
 # halt_on_error=0: a run shows every report; the sanitizer still ends the process with exit code
@@ -38,6 +42,6 @@ built=$SECONDS
 cd "$build"
 status=0
 LD_PRELOAD="$build/tsan-clone-novm.so" \
-  ctest --output-on-failure -j "$jobs" --timeout 1800 -R "$pattern" || status=$?
+  ctest --output-on-failure -j "$jobs" --timeout 1800 -R "$pattern" -E "$exclude" || status=$?
 echo "tsan.sh: build $((built - started)) s, tests $((SECONDS - built)) s"
 exit "$status"
