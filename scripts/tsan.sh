@@ -7,8 +7,8 @@
 # which the tests start).
 #
 # Not part of CI: it is slow. On the 2-core build machine, shared with other builds, the cold
-# instrumented build took about 20 minutes and the tests about 10; with ccache warm the build is a
-# few minutes. The script prints both times at the end.
+# instrumented build took about 20 minutes (a rebuild after a change in src/core, a minute or
+# two) and the 90 tests about a minute and a half. The script prints both times at the end.
 #
 # Only Qt's uninstrumented internals are suppressed (tests/sanitizers/tsan.supp). QProcess starts
 # children with clone(CLONE_VM), which blinds the sanitizer for the rest of the process; the tests
