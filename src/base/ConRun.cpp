@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -14,10 +16,12 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -113,6 +117,12 @@ private:
 // kernel to kill it when its parent dies (PR_SET_PDEATHSIG), and the kernel takes "parent" to mean
 // the thread that forked it: a child forked by a worker that ends would die with the worker.
 // The launcher thread never ends, so the signal fires only when the program itself dies.
+//
+// A call reaches the thread through a queue under a std::mutex and an eventfd that the thread's
+// event loop watches, and the caller waits on a condition variable. Qt::BlockingQueuedConnection
+// would do the same, but its event queue and semaphore live inside Qt, which the thread sanitizer
+// cannot see into (the distribution's Qt is not built with it): everything handed over that way,
+// the call's captures and the child's handle, looks unsynchronised to it.
 class TLauncher
 {
 public:
@@ -130,19 +140,63 @@ public:
             f();
             return;
         }
-        QMetaObject::invokeMethod(m_context, f, Qt::BlockingQueuedConnection);
+        bool done = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_calls.push_back({&f, &done});
+        }
+        const quint64 one = 1;
+        while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [&done] { return done; });
     }
 
 private:
-    TLauncher() : m_thread(new QThread), m_context(new QObject)
+    TLauncher() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
+        if (m_wakeFd < 0)
+            throw std::runtime_error(std::string("Cannot create the launcher's eventfd: ") +
+                                     std::strerror(errno));
+        m_thread = QThread::create([this] {
+            // Made on the thread itself, so that it belongs to this thread's event loop.
+            QSocketNotifier wake(m_wakeFd, QSocketNotifier::Read);
+            QObject::connect(&wake, &QSocketNotifier::activated, &wake, [this] { RunCalls(); });
+            QEventLoop().exec();
+        });
         m_thread->setObjectName(QStringLiteral("quelvo-launcher"));
-        m_context->moveToThread(m_thread);
         m_thread->start();
     }
 
-    QThread *m_thread;
-    QObject *m_context;
+    void RunCalls()
+    {
+        quint64 count = 0;
+        while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        std::unique_lock lock(m_mutex);
+        while (!m_calls.empty()) {
+            const TCall call = m_calls.front();
+            m_calls.pop_front();
+            lock.unlock();
+            (*call.F)();
+            lock.lock();
+            *call.Done = true;
+            m_done.notify_all();
+        }
+    }
+
+    // A caller waits on its stack until Done; both belong to it.
+    struct TCall
+    {
+        const std::function<void()> *F = nullptr;
+        bool *Done = nullptr;
+    };
+
+    const int m_wakeFd;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::deque<TCall> m_calls; // under m_mutex, as is every Done
+    QThread *m_thread = nullptr;
 };
 
 bool IsRunning(const QProcess &process)

@@ -1,5 +1,7 @@
 #include "core/AddBatch.h"
 
+#include "base/HandOver.h"
+
 #include <QThread>
 #include <algorithm>
 
@@ -18,16 +20,21 @@ int TAddBatch::WorkerCount() const
 
 void TAddBatch::StartWorkers(const std::shared_ptr<TAddBatch> &batch, QThreadPool &pool)
 {
-    batch->m_setUp.store(true, std::memory_order_release);
     const int workers = batch->WorkerCount();
-    for (int w = 0; w < workers; ++w)
-        pool.start([batch] { batch->Work(); });
+    for (int w = 0; w < workers; ++w) {
+        // Made before the hand-over is marked: the pool only moves it (see base/HandOver.h).
+        std::function<void()> work = [batch] {
+            HandOverReceived();
+            batch->Work();
+            HandOverSent(); // for whoever waits for the pool (TFileAdder's destructor)
+        };
+        HandOverSent();
+        pool.start(std::move(work));
+    }
 }
 
 void TAddBatch::Work()
 {
-    [[maybe_unused]] const bool setUp = m_setUp.load(std::memory_order_acquire);
-    Q_ASSERT(setUp);
     for (;;) {
         const int i = m_next.fetch_add(1);
         if (i >= m_paths.size() || Stopped())

@@ -61,11 +61,6 @@ private:
     const TFileListTexts m_texts;
     const std::function<bool()> m_aborted;
     std::function<void()> m_onHeadReady;
-    // Released once the set-up is done, acquired by every worker before it reads anything: the
-    // pool hands work to its threads through Qt's own locks, which the thread sanitizer cannot
-    // see (Qt is not built with it), so without this pair the workers' reads of the set-up look
-    // unordered to it.
-    std::atomic<bool> m_setUp{false};
     std::atomic<int> m_next{0};
     std::mutex m_mutex;
     std::condition_variable m_workerCv;   // workers wait here for the window to move

@@ -1,5 +1,6 @@
 #include "core/FileAdder.h"
 
+#include "base/HandOver.h"
 #include "base/Log.h"
 #include "core/AddBatch.h"
 #include "core/FileList.h"
@@ -232,6 +233,7 @@ TFileAdder::~TFileAdder()
     }
     // The workers call back into this object: none may outlive it.
     m_pool.waitForDone();
+    HandOverReceived();
 }
 
 bool TFileAdder::Aborted() const
@@ -255,17 +257,21 @@ bool TFileAdder::Start(const TAddRequest &request)
     Q_EMIT AddingStarted();
 
     // Reading list files and scanning folders may take long (network folders): off this thread.
-    m_pool.start([this, id = job->Id, request, acceptAll = job->Settings.AcceptAllMediaFiles,
-                  aborted = AbortTest(m_list, job->Stop)] {
+    // Made before the hand-over is marked: the pool only moves it (see base/HandOver.h).
+    std::function<void()> expand = [this, id = job->Id, request,
+                                    acceptAll = job->Settings.AcceptAllMediaFiles,
+                                    aborted = AbortTest(m_list, job->Stop)] {
+        HandOverReceived();
         QStringList unreadable;
-        QStringList paths = AddRequestPaths(request, acceptAll, aborted, &unreadable);
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, paths = std::move(paths), unreadable = std::move(unreadable)] {
-                OnRequestExpanded(id, paths, unreadable);
-            },
-            Qt::QueuedConnection);
-    });
+        const QStringList paths = AddRequestPaths(request, acceptAll, aborted, &unreadable);
+        HandOverSent();
+        QMetaObject::invokeMethod(this, "OnRequestExpanded", Qt::QueuedConnection,
+                                  Q_ARG(quint64, id), Q_ARG(QStringList, paths),
+                                  Q_ARG(QStringList, unreadable));
+        HandOverSent(); // the call read this object; the destructor waits for the pool
+    };
+    HandOverSent();
+    m_pool.start(std::move(expand));
     return true;
 }
 
@@ -273,13 +279,8 @@ void TFileAdder::Abort()
 {
     m_list.SetAbortAdding(true);
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_adding && !m_draining && Aborted())
-                    Finish(true);
-            },
-            Qt::QueuedConnection);
+        HandOverSent();
+        QMetaObject::invokeMethod(this, "FinishIfAborted", Qt::QueuedConnection);
         return;
     }
     // From a slot of the list's signals while a batch goes in: the drain ends the add once the
@@ -288,9 +289,17 @@ void TFileAdder::Abort()
         Finish(true);
 }
 
+void TFileAdder::FinishIfAborted()
+{
+    HandOverReceived();
+    if (m_adding && !m_draining && Aborted())
+        Finish(true);
+}
+
 void TFileAdder::OnRequestExpanded(quint64 jobId, const QStringList &paths,
                                    const QStringList &unreadable)
 {
+    HandOverReceived();
     if (!m_job || m_job->Id != jobId)
         return; // a request that was aborted meanwhile
     for (const QString &listFile : unreadable)
@@ -324,12 +333,15 @@ void TFileAdder::OnRequestExpanded(quint64 jobId, const QStringList &paths,
 // From the workers: at most one drain waits in the event queue at any time.
 void TFileAdder::PostDrain()
 {
-    if (!m_drainPosted.exchange(true))
-        QMetaObject::invokeMethod(this, &TFileAdder::DrainResults, Qt::QueuedConnection);
+    if (m_drainPosted.exchange(true))
+        return;
+    HandOverSent();
+    QMetaObject::invokeMethod(this, "DrainResults", Qt::QueuedConnection);
 }
 
 void TFileAdder::DrainResults()
 {
+    HandOverReceived();
     m_drainPosted.store(false);
     if (!m_adding || !m_job || !m_job->Batch)
         return;

@@ -112,9 +112,12 @@ private:
     struct TJob;
 
     bool Aborted() const;
-    void OnRequestExpanded(quint64 jobId, const QStringList &paths, const QStringList &unreadable);
+    // Called by name (queued) from the worker threads: see base/HandOver.h.
+    Q_INVOKABLE void OnRequestExpanded(quint64 jobId, const QStringList &paths,
+                                       const QStringList &unreadable);
+    Q_INVOKABLE void FinishIfAborted();
     void PostDrain();
-    void DrainResults();
+    Q_INVOKABLE void DrainResults();
     void Finish(bool aborted);
 
     TFileList &m_list;
