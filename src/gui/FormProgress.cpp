@@ -353,6 +353,11 @@ TFormProgress::TRowView *TFormProgress::DetailView()
     return m_rowViews.empty() ? nullptr : m_rowViews.front().get();
 }
 
+bool TFormProgress::IsDetailRow(int row) const
+{
+    return !m_rowViews.empty() && m_rowViews.front()->Row == (row < 0 ? m_lastStartedRow : row);
+}
+
 void TFormProgress::RowStarted(int row, int fileNo, int fileCount, const QString &input)
 {
     m_batch.RowStarted(row);

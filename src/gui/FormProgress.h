@@ -103,6 +103,9 @@ public:
 
     // What the conversion reports.
     void ShowDisplay(const TProgressDisplay &report);
+    // True for the row whose details the window shows (a report without a row is the newest
+    // row's): with several rows running, only its reports name the run in window titles.
+    bool IsDetailRow(int row) const;
     void SetInputFile(const QString &path);
     void SetOutputFile(const QString &path);
     void SetStatus(const QString &text, TStatusKind kind);

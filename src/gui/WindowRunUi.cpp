@@ -85,7 +85,8 @@ void TWindowConversionUi::ShowProgressWindow()
 void TWindowConversionUi::ProgressChanged(const TProgressDisplay &display)
 {
     m_progress.ShowDisplay(display);
-    if (display.Percent > 0 && !display.AppTitle.isEmpty())
+    // With several rows converting, their reports would take turns in the title.
+    if (display.Percent > 0 && !display.AppTitle.isEmpty() && m_progress.IsDetailRow(display.Row))
         m_main.setWindowTitle(display.AppTitle);
 }
 

@@ -483,7 +483,10 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
     now = 10000;
     form.ShowDisplay(a);
     form.ShowDisplay(b);
-    // The details are row 0's; row 1's output went to its own line only.
+    // The details are row 0's; row 1's output went to its own line only, and only row 0's
+    // reports may name the run in the main window's title.
+    EXPECT_TRUE(form.IsDetailRow(0));
+    EXPECT_FALSE(form.IsDetailRow(1));
     EXPECT_EQ(Text(&form, "lblInputFile"), QStringLiteral("/in/a.flv"));
     EXPECT_EQ(Text(&form, "lblTime"), a.TimeText);
     EXPECT_EQ(form.findChild<QProgressBar *>(QStringLiteral("pbFile"))->value(), 50);
@@ -504,6 +507,8 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
     EXPECT_EQ(Text(&form, "lblStatus"), QStringLiteral("OK"));
     EXPECT_EQ(form.RowLineCount(), 1);
     EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    EXPECT_TRUE(form.IsDetailRow(1));
+    EXPECT_TRUE(form.IsDetailRow(-1)); // a report without a row is the newest row's
     EXPECT_EQ(Text(&form, "lblInputFile"), QStringLiteral("/in/b.flv"));
     EXPECT_EQ(Text(&form, "lblOutputFile"), QStringLiteral("/out/b.mp3"));
     EXPECT_EQ(form.Batch().FinishedCount(), 1);
