@@ -65,6 +65,10 @@ int RunWindow(int argc, char *argv[])
     const TRunParams &run = session.Params().RunParams;
     if ((run.bAutoConvert || run.bAutoClose) && lastRun)
         return WindowRunExitStatus(session, *lastRun);
+    // The window closed (by the user or a signal) before the requested conversion ran: for the
+    // caller that is an aborted run, never a success.
+    if (run.bAutoConvert)
+        return ueFailed;
     return status;
 }
 

@@ -1018,6 +1018,7 @@ void TFormMain::FollowAdding()
         &m_session.FileAdder(), &TFileAdder::AddingFinished, this,
         [this](int, bool aborted) { AddingEnded(aborted); }, Qt::SingleShotConnection);
     m_adding = true;
+    qCDebug(lcGui) << "adding files in the background";
     Q_EMIT AddingChanged(true);
     statusBar()->showMessage(m_session.Strings().Main.AddingFiles);
     InitControls();

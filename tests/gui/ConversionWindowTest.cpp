@@ -441,6 +441,51 @@ TEST(ConversionWindow, TerminationSignalAbortsTheRunAndClosesTheWindow)
     }
 }
 
+// An unattended window run stopped by a signal before or during its conversion is an aborted run
+// for the caller: exit status 1, whether the signal came while the files were still being added
+// or once the conversion ran.
+TEST(ConversionWindow, SignalDuringTheAddingOfAnAutoConvertRunIsAFailure)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QStringList inputs;
+    for (int i = 0; i < 150; ++i)
+        inputs << Fixtures::CopyTo(Fixtures::FlvMp3(), tmp.path(),
+                                   QStringLiteral("clip %1.flv").arg(i, 3, 10, QLatin1Char('0')));
+    ASSERT_FALSE(inputs.contains(QString()));
+    const QString settings = tmp.filePath(QStringLiteral("settings"));
+    ASSERT_TRUE(QDir().mkpath(settings));
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    const QString errFile = tmp.filePath(QStringLiteral("quelvo.err"));
+
+    QProcess quelvo;
+    quelvo.setStandardErrorFile(errFile);
+    ASSERT_TRUE(StartProgram(
+        quelvo, QuelvoProgram(),
+        QStringList{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-OUTDIR=") + out} + inputs,
+        QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                     QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
+        tmp.path()));
+    const auto errors = [&errFile] {
+        QFile f(errFile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    // The window follows the adding once its signal handling is in place.
+    const bool adding = Processes::WaitFor(
+        [&] { return errors().contains(QStringLiteral("adding files in the background")); }, 60000);
+    if (!adding)
+        quelvo.kill();
+    ASSERT_TRUE(adding) << errors().toStdString();
+    ASSERT_EQ(::kill(pid_t(quelvo.processId()), SIGTERM), 0);
+    const bool ended = quelvo.waitForFinished(60000);
+    if (!ended)
+        quelvo.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(quelvo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quelvo.exitCode(), 1) << errors().toStdString();
+    EXPECT_TRUE(TemporaryOutputs(out).isEmpty());
+}
+
 // The progress window with several rows at once: a line and a bar per running row, the details
 // following the row that started first, the batch bar over all of them, and a status line that
 // counts the files instead of naming one of them.
