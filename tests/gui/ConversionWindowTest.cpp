@@ -106,6 +106,24 @@ QStringList TemporaryOutputs(const QString &folder)
     return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
 }
 
+// The built program with its window offscreen and the window's log in errFile.
+bool StartLoggedWindow(QProcess &quelvo, const QStringList &args, const QString &settings,
+                       const QString &folder, const QString &errFile)
+{
+    quelvo.setStandardErrorFile(errFile);
+    return StartProgram(
+        quelvo, QuelvoProgram(), args,
+        QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                                     QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
+        folder);
+}
+
+QString FileText(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 // The length ffprobe reads from the file, or -1 when it cannot read one.
 double MediaSeconds(const QString &file)
 {
@@ -371,18 +389,12 @@ TEST(ConversionWindow, TerminationSignalAbortsTheRunAndClosesTheWindow)
         const QString errFile = tmp.filePath(QStringLiteral("quelvo.err"));
 
         QProcess quelvo;
-        quelvo.setStandardErrorFile(errFile);
-        ASSERT_TRUE(StartProgram(
-            quelvo, QuelvoProgram(),
-            {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-FFMPEG=") + ffmpeg,
-             QStringLiteral("-OUTDIR=") + out.path(), input},
-            QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                                         QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
-            tmp.path()));
-        const auto errors = [&errFile] {
-            QFile f(errFile);
-            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-        };
+        ASSERT_TRUE(
+            StartLoggedWindow(quelvo,
+                              {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-FFMPEG=") + ffmpeg,
+                               QStringLiteral("-OUTDIR=") + out.path(), input},
+                              settings, tmp.path(), errFile));
+        const auto errors = [&errFile] { return FileText(errFile); };
         const qint64 pid = quelvo.processId();
         // The conversion's ffmpeg runs and has begun its (hidden, temporary) output; for the
         // single signal it has written audio into it, so that there is a part to keep.
@@ -459,17 +471,11 @@ TEST(ConversionWindow, SignalDuringTheAddingOfAnAutoConvertRunIsAFailure)
     const QString errFile = tmp.filePath(QStringLiteral("quelvo.err"));
 
     QProcess quelvo;
-    quelvo.setStandardErrorFile(errFile);
-    ASSERT_TRUE(StartProgram(
-        quelvo, QuelvoProgram(),
+    ASSERT_TRUE(StartLoggedWindow(
+        quelvo,
         QStringList{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-OUTDIR=") + out} + inputs,
-        QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
-                                     QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
-        tmp.path()));
-    const auto errors = [&errFile] {
-        QFile f(errFile);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    };
+        settings, tmp.path(), errFile));
+    const auto errors = [&errFile] { return FileText(errFile); };
     // The window follows the adding once its signal handling is in place.
     const bool adding = Processes::WaitFor(
         [&] { return errors().contains(QStringLiteral("adding files in the background")); }, 60000);
