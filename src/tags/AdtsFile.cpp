@@ -24,6 +24,16 @@ long adtsFrameLength(const ByteVector &b)
 
 TAdtsFile::TAdtsFile(FileName file) : TagLib::File(file)
 {
+    Init();
+}
+
+TAdtsFile::TAdtsFile(IOStream *stream) : TagLib::File(stream)
+{
+    Init();
+}
+
+void TAdtsFile::Init()
+{
     if (!isOpen())
         return;
     locateTags();

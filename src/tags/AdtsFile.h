@@ -16,6 +16,8 @@ public:
     enum TagTypes { NoTags = 0, ID3v1 = 1, ID3v2 = 2, APE = 4, AllTags = 0xffff };
 
     explicit TAdtsFile(TagLib::FileName file);
+    // Over a stream the caller owns and keeps open for the object's life (e.g. a read-only one).
+    explicit TAdtsFile(TagLib::IOStream *stream);
     ~TAdtsFile() override;
 
     // True when the bytes after a leading ID3v2 tag start with two ADTS frame headers in a row
@@ -36,6 +38,7 @@ public:
     bool hasID3v1Tag() const { return m_id3v1Location >= 0; }
 
 private:
+    void Init();
     void locateTags();
     bool writeID3v1();
     bool writeAPE();

@@ -15,6 +15,7 @@
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/wavfile.h>
@@ -39,30 +40,44 @@ QString fromTagLib(const TagLib::String &s)
     return QString::fromStdString(s.to8Bit(true));
 }
 
-// One open file: TagLib's own types through FileRef, ADTS streams through TAdtsFile.
+// One open file: TagLib's own types through FileRef, ADTS streams through TAdtsFile. A file opened
+// only to be read has a read-only stream of its own (declared first, so it outlives the objects
+// over it): TagLib opens a file it is given by name for writing whenever it may, and closing a
+// file opened for writing tells watchers of the folder (file managers, sync tools) it changed.
 struct TOpenFile
 {
+    std::unique_ptr<FileStream> stream;
     FileRef ref;
     std::unique_ptr<TAdtsFile> adts;
     File *file = nullptr;
 };
 
-bool openFile(const QString &fileName, TOpenFile &f)
+enum class TOpenMode { Read, Write };
+
+bool openFile(const QString &fileName, TOpenFile &f, TOpenMode mode)
 {
     const QFileInfo info(fileName);
     if (!info.isFile())
         return false;
     const QByteArray encoded = QFile::encodeName(fileName);
+    const bool readOnly = mode == TOpenMode::Read;
+    if (readOnly) {
+        f.stream = std::make_unique<FileStream>(encoded.constData(), true);
+        if (!f.stream->isOpen())
+            return false;
+    }
     // TagLib takes a file by its extension and finds a broken body only when it reads the audio
     // properties: a file without a single readable audio frame is no file to tag.
-    f.ref = FileRef(encoded.constData(), true, AudioProperties::Fast);
+    f.ref = readOnly ? FileRef(f.stream.get(), true, AudioProperties::Fast)
+                     : FileRef(encoded.constData(), true, AudioProperties::Fast);
     if (!f.ref.isNull() && f.ref.file()->isValid() && f.ref.audioProperties() &&
         f.ref.audioProperties()->sampleRate() > 0) {
         f.file = f.ref.file();
         return true;
     }
     f.ref = FileRef();
-    auto adts = std::make_unique<TAdtsFile>(encoded.constData());
+    auto adts = readOnly ? std::make_unique<TAdtsFile>(f.stream.get())
+                         : std::make_unique<TAdtsFile>(encoded.constData());
     if (!adts->isOpen() || !adts->isValid())
         return false;
     f.adts = std::move(adts);
@@ -639,7 +654,7 @@ int checkWritable(const QString &fileName, TOpenFile &f)
 {
     if (!QFileInfo::exists(fileName))
         return trFileMissing;
-    if (!openFile(fileName, f))
+    if (!openFile(fileName, f, TOpenMode::Write))
         return trUnsupportedFile;
     // A file nobody may write counts as read-only also for the superuser, who could write it:
     // the user marked it so on purpose.
@@ -657,7 +672,7 @@ bool TTags::LoadFromFile(const QString &fileName)
 {
     Clear();
     TOpenFile f;
-    if (!openFile(fileName, f))
+    if (!openFile(fileName, f, TOpenMode::Read))
         return false;
     for (const auto &slot : presentSlots(f.file))
         readSlot(m_fields, slot);
@@ -718,7 +733,7 @@ QList<TTagType> TagKindsInFile(const QString &fileName)
 {
     QList<TTagType> kinds;
     TOpenFile f;
-    if (!openFile(fileName, f))
+    if (!openFile(fileName, f, TOpenMode::Read))
         return kinds;
     for (const auto &slot : presentSlots(f.file))
         kinds << slot.kind;

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace TagTest;
 
@@ -343,4 +345,51 @@ TEST(Tags, Mp3CutInTheAudioStillTakesTags)
     ASSERT_TRUE(back.LoadFromFile(cut));
     EXPECT_EQ(back.GetTag(TagField::Title), QStringLiteral("Cut"));
     EXPECT_TRUE(ReadAll(cut).contains(bytes.mid(4096, 8192)));
+}
+
+// Reading tags opens the file for reading only: a file opened for writing reports a change to
+// everything that watches its folder (file managers, sync tools) when it is closed, even unwritten.
+TEST(Tags, ReadingNeverOpensTheFileForWriting)
+{
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath(QStringLiteral("in.mp3"));
+    const QString aac = dir.filePath(QStringLiteral("in.aac"));
+    ASSERT_EQ(Convert(Fixtures::Wav(), Mp3Args(), mp3), QString());
+    ASSERT_EQ(Convert(Fixtures::FlvAac(), CopyAudioArgs(), aac), QString());
+    TTags tags;
+    SetTen(tags, QStringLiteral("Read"));
+    ASSERT_EQ(tags.SaveToFile(mp3, ttID3v2), trOk);
+    ASSERT_EQ(tags.SaveToFile(aac, ttAPEv2), trOk);
+    const QString flv = Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), QStringLiteral("in.flv"));
+
+    for (const QString &file : {mp3, aac, flv}) {
+        SCOPED_TRACE(file.toStdString());
+        const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watcher, 0);
+        ASSERT_GE(inotify_add_watch(watcher, QFile::encodeName(file).constData(),
+                                    IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+                  0);
+        TTags back;
+        const bool loaded = back.LoadFromFile(file);
+        const QList<TTagType> kinds = TagKindsInFile(file);
+        if (file != flv) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(back.GetTag(TagField::Title), QStringLiteral("Read"));
+            EXPECT_EQ(kinds.size(), 1);
+        }
+        int closedAfterReading = 0;
+        int closedAfterWriting = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                closedAfterReading += (event->mask & IN_CLOSE_NOWRITE) ? 1 : 0;
+                closedAfterWriting += (event->mask & IN_CLOSE_WRITE) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        ::close(watcher);
+        EXPECT_GT(closedAfterReading, 0);
+        EXPECT_EQ(closedAfterWriting, 0);
+    }
 }
