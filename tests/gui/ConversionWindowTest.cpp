@@ -11,6 +11,7 @@
 #include "support/LoopGapMeter.h"
 #include "support/Processes.h"
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -116,12 +117,6 @@ bool StartLoggedWindow(QProcess &quelvo, const QStringList &args, const QString 
         QuelvoEnvironment(settings, {QStringLiteral("QT_QPA_PLATFORM=offscreen"),
                                      QStringLiteral("QT_LOGGING_RULES=quelvo.gui.debug=true")}),
         folder);
-}
-
-QString FileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 // The length ffprobe reads from the file, or -1 when it cannot read one.
@@ -394,7 +389,7 @@ TEST(ConversionWindow, TerminationSignalAbortsTheRunAndClosesTheWindow)
                               {QStringLiteral("-AUTOCONVERT"), QStringLiteral("-FFMPEG=") + ffmpeg,
                                QStringLiteral("-OUTDIR=") + out.path(), input},
                               settings, tmp.path(), errFile));
-        const auto errors = [&errFile] { return FileText(errFile); };
+        const auto errors = [&errFile] { return TestFiles::ReadText(errFile); };
         const qint64 pid = quelvo.processId();
         // The conversion's ffmpeg runs and has begun its (hidden, temporary) output; for the
         // single signal it has written audio into it, so that there is a part to keep.
@@ -475,7 +470,7 @@ TEST(ConversionWindow, SignalDuringTheAddingOfAnAutoConvertRunIsAFailure)
         quelvo,
         QStringList{QStringLiteral("-AUTOCONVERT"), QStringLiteral("-OUTDIR=") + out} + inputs,
         settings, tmp.path(), errFile));
-    const auto errors = [&errFile] { return FileText(errFile); };
+    const auto errors = [&errFile] { return TestFiles::ReadText(errFile); };
     // The window follows the adding once its signal handling is in place.
     const bool adding = Processes::WaitFor(
         [&] { return errors().contains(QStringLiteral("adding files in the background")); }, 60000);

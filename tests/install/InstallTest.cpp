@@ -6,6 +6,7 @@
 #include "support/Fixtures.h"
 #include "support/Processes.h"
 #include "support/ProgramRun.h"
+#include "support/TextFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -317,12 +318,6 @@ TEST_F(InstalledProgram, ReadsItsLanguagesFromTheSharedFolder)
     EXPECT_TRUE(run.Err.contains(QStringLiteral("Fehler"))) << run.Err.toStdString();
 }
 
-QString FileText(const QString &file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // The window of the installed program, closed from outside by a signal as a session's end or
 // "kill" would: it runs its close sequence, so the window's keys, the list files and the
 // last-session profile are written into the user's folders and the prefix stays as installed.
@@ -348,22 +343,26 @@ TEST_F(InstalledProgram, WindowClosesOnSignalsAndKeepsItsSettingsInTheUsersFolde
                            QStringLiteral("QT_LOGGING_RULES=quelvo.session.debug=true")},
                           errFile));
         const bool started = Processes::WaitFor(
-            [&] { return FileText(errFile).contains(QStringLiteral("quelvo.session: started")); },
+            [&] {
+                return TestFiles::ReadText(errFile).contains(
+                    QStringLiteral("quelvo.session: started"));
+            },
             120000);
         if (!started)
             p.kill();
-        ASSERT_TRUE(started) << FileText(errFile).toStdString();
+        ASSERT_TRUE(started) << TestFiles::ReadText(errFile).toStdString();
 
         ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
         const bool ended = p.waitForFinished(60000);
         if (!ended)
             p.kill();
-        ASSERT_TRUE(ended) << FileText(errFile).toStdString();
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << FileText(errFile).toStdString();
-        EXPECT_EQ(p.exitCode(), 0) << FileText(errFile).toStdString();
+        ASSERT_TRUE(ended) << TestFiles::ReadText(errFile).toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit)
+            << TestFiles::ReadText(errFile).toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << TestFiles::ReadText(errFile).toStdString();
 
         const QString config = m_home + QStringLiteral("/.config/quelvo/");
-        const QString settings = FileText(config + QStringLiteral("Quelvo.ini"));
+        const QString settings = TestFiles::ReadText(config + QStringLiteral("Quelvo.ini"));
         EXPECT_TRUE(settings.contains(QStringLiteral("[MAIN]"))) << settings.toStdString();
         for (const char *key : {"Maximized=", "Width=", "Height=", "RightPanelCollapsed="})
             EXPECT_TRUE(settings.contains(QLatin1String(key))) << key;
