@@ -152,7 +152,7 @@ public:
         if (m_abortShown || !running)
             return;
         m_abortShown = true;
-        Line(QStringLiteral("Aborting..."));
+        Line(AppInfo::Name().toLower() + QStringLiteral(": Aborting..."));
     }
 
     void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
@@ -452,11 +452,11 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     if (result.End == TRunEnd::NothingChecked && silent < 2)
         ui.Line(Prefix() + QStringLiteral("nothing to convert"));
     if (result.ErrorCount > 0 && silent < 2)
-        ui.Line(ErrorWindowCaption(strings.Main.Errors, result.ErrorCount) + u':');
+        ui.Line(Prefix() + ErrorWindowCaption(strings.Main.Errors, result.ErrorCount) + u':');
     if ((result.ErrorCount > 0 || result.WarningCount > 0) && silent < 2)
         ui.Line(log.Text());
     if (result.Aborted && silent < 2)
-        ui.Line(strings.Main.Aborted);
+        ui.Line(Prefix() + strings.Main.Aborted);
     // A name that could not be read fails like a row that could not be converted, also when it
     // left nothing else to convert.
     if (unreadableNames > 0 && (result.Succeeded() || result.End == TRunEnd::NothingChecked))

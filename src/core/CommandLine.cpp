@@ -11,8 +11,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include <algorithm>
-
 #include <optional>
 
 namespace {

@@ -75,7 +75,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 2);
     EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 14);
     EXPECT_EQ(perRecord[QStringLiteral("CheckUpdate")], 12);
-    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 10);
+    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 12);
     EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }
 
