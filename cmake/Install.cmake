@@ -12,8 +12,32 @@ foreach(dir lang profiles data styles)
   endif()
 endforeach()
 
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/quelvo.desktop
+# The launcher names the program by its installed path, so an installation under a prefix whose
+# bin/ is not on PATH (/opt/quelvo, ~/.local) is neither hidden by TryExec nor started in vain.
+# Only /usr keeps the bare name that distribution packages use. The prefix is the one of
+# `cmake --install --prefix`, known only when the installation runs.
+install(CODE "
+  set(quelvo_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  file(READ \"${CMAKE_SOURCE_DIR}/desktop/quelvo.desktop\" quelvo_desktop)
+  if(NOT quelvo_prefix STREQUAL \"/usr\")
+    set(quelvo_exe \"\${quelvo_prefix}/${CMAKE_INSTALL_BINDIR}/quelvo\")
+    if(IS_ABSOLUTE \"${CMAKE_INSTALL_BINDIR}\")
+      set(quelvo_exe \"${CMAKE_INSTALL_BINDIR}/quelvo\")
+    endif()
+    set(quelvo_exec \"\${quelvo_exe}\")
+    if(quelvo_exe MATCHES \" \")
+      set(quelvo_exec \"\\\"\${quelvo_exe}\\\"\")
+    endif()
+    string(REPLACE \"Exec=quelvo %F\" \"Exec=\${quelvo_exec} %F\" quelvo_desktop \"\${quelvo_desktop}\")
+    string(REPLACE \"TryExec=quelvo\" \"TryExec=\${quelvo_exe}\" quelvo_desktop \"\${quelvo_desktop}\")
+  endif()
+  file(WRITE \"${CMAKE_BINARY_DIR}/install/quelvo.desktop\" \"\${quelvo_desktop}\")
+")
+install(FILES ${CMAKE_BINARY_DIR}/install/quelvo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/desktop/io.quelvo.Quelvo.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/doc/quelvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The PNGs are rendered from the SVG once (scripts/render-icons.py) and kept in the repository, so
 # the build needs no SVG renderer.
 foreach(size 16 32 48 64 128 256)

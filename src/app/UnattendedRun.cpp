@@ -6,9 +6,11 @@
 #include "core/Driver.h"
 #include "core/FileList.h"
 #include "core/FileListColumns.h"
+#include "core/LeftoverOutputs.h"
 #include "core/Session.h"
 #include "core/TimeLeft.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -44,9 +46,10 @@ extern "C" void OnAbortSignal(int)
     }
 }
 
-// SIGINT and SIGTERM abort the run like the Abort button: the handler asks the job's ffmpeg to
-// stop at once (also when a Ctrl+C reached ffmpeg too), and wakes the event loop through a
-// self-pipe so the terminal says so. The previous handlers come back at the end.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) abort the run like the Abort button: the handler
+// asks the job's ffmpeg to stop at once (also when a Ctrl+C reached ffmpeg too), and wakes the
+// event loop through a self-pipe so the terminal says so. The previous handlers come back at the
+// end.
 class TSignalGuard
 {
 public:
@@ -75,6 +78,7 @@ public:
         sigemptyset(&sa.sa_mask);
         sigaction(SIGINT, &sa, &m_oldInt);
         sigaction(SIGTERM, &sa, &m_oldTerm);
+        sigaction(SIGHUP, &sa, &m_oldHup);
     }
     ~TSignalGuard()
     {
@@ -82,6 +86,7 @@ public:
             return;
         sigaction(SIGINT, &m_oldInt, nullptr);
         sigaction(SIGTERM, &m_oldTerm, nullptr);
+        sigaction(SIGHUP, &m_oldHup, nullptr);
         signalAbort = nullptr;
         signalPipeWrite = -1;
         m_notifier.reset();
@@ -98,6 +103,8 @@ private:
     struct sigaction m_oldInt
     {};
     struct sigaction m_oldTerm
+    {};
+    struct sigaction m_oldHup
     {};
 };
 
@@ -145,7 +152,7 @@ public:
         if (m_abortShown || !running)
             return;
         m_abortShown = true;
-        Line(QStringLiteral("Aborting..."));
+        Line(AppInfo::Name().toLower() + QStringLiteral(": Aborting..."));
     }
 
     void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
@@ -314,8 +321,14 @@ std::vector<TBatchRowPlan> BatchPlan(const TFileList &list)
     return plan;
 }
 
+QString Prefix()
+{
+    return AppInfo::Name().toLower() + QStringLiteral(": ");
+}
+
 // Prints the arguments that had no effect (unless -SILENT=2) and counts the names that could not
-// be read: each of them is a file the user asked for that failed.
+// be read: each of them is a file the user asked for that failed. An encoder choice that names
+// nothing valid is said by ReportInvalidChoices instead.
 int ReportArgumentWarnings(const TSession &session, FILE *err)
 {
     int unreadable = 0;
@@ -323,11 +336,47 @@ int ReportArgumentWarnings(const TSession &session, FILE *err)
     for (const TArgumentWarning &warning : session.ArgumentWarnings()) {
         if (warning.Problem == TArgumentProblem::NameNotUtf8)
             ++unreadable;
-        if (!quiet)
+        if (!quiet && !IsEncoderChoiceWarning(warning))
             Print(err, AppInfo::Name().toLower() + QStringLiteral(": warning: ") +
                            ArgumentWarningText(warning, session.Strings().CommandLine) + u'\n');
     }
     return unreadable;
+}
+
+// The encoder choices that name nothing valid, each with the values it takes; true when there
+// was one: the run must not convert with settings nobody asked for. Said even with -SILENT=2,
+// as every reason a run does not start is.
+bool ReportInvalidChoices(const TSession &session, FILE *err)
+{
+    const TAppParams &params = session.Params();
+    bool any = false;
+    for (const TArgumentWarning &warning : session.ArgumentWarnings()) {
+        if (!IsEncoderChoiceWarning(warning))
+            continue;
+        any = true;
+        const QStringList valid =
+            ValidSwitchValues(warning.Subject, params.ProfilesDir, params.LastProfileFile);
+        Print(err, Prefix() +
+                       FormatMsg(session.Strings().CommandLine.ChoiceNotValid,
+                                 warning.Subject + u'=' + warning.Value,
+                                 valid.join(QStringLiteral(", "))) +
+                       u'\n');
+    }
+    return any;
+}
+
+// Working files that killed runs left in the folders this run writes to go, and are named.
+void RemoveLeftovers(const TSession &session, const QDateTime &runStart, FILE *err)
+{
+    const TAppParams &params = session.Params();
+    const QStringList folders =
+        OutputFoldersOfRun(session.FileList(), session.Controls().Output, params.RunParams);
+    for (const QString &folder : folders)
+        for (const QString &file : RemoveLeftoverWorkingFiles(folder, runStart))
+            if (params.RunParams.Silent < 2)
+                Print(err, Prefix() +
+                               FormatMsg(session.Strings().CommandLine.LeftoverRemoved, file) +
+                               u'\n');
 }
 
 int ExitStatusOf(const TConversionResult &result)
@@ -344,6 +393,8 @@ int ExitStatusOf(const TConversionResult &result)
 int RunUnattended(const QStringList &arguments, const TUnattendedOptions &options)
 {
     FILE *err = options.Err ? options.Err : stderr;
+    // A working file changed before this moment is no file of this run.
+    const QDateTime runStart = QDateTime::currentDateTime();
 
     TSession session;
     TSessionOptions sessionOptions;
@@ -363,6 +414,9 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     const TAppStrings &strings = session.Strings();
     TErrorLog &log = session.ErrorLog();
     const int unreadableNames = ReportArgumentWarnings(session, err);
+    if (ReportInvalidChoices(session, err))
+        return ueNotStarted;
+    RemoveLeftovers(session, runStart, err);
 
     TConversionDriver driver(session.FileList(), session.Controls(), params, session.ToolPaths(),
                              log);
@@ -396,13 +450,13 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     const TConversionResult &result = driver.LastResult();
 
     if (result.End == TRunEnd::NothingChecked && silent < 2)
-        ui.Line(AppInfo::Name().toLower() + QStringLiteral(": nothing to convert"));
+        ui.Line(Prefix() + QStringLiteral("nothing to convert"));
     if (result.ErrorCount > 0 && silent < 2)
-        ui.Line(ErrorWindowCaption(strings.Main.Errors, result.ErrorCount) + u':');
+        ui.Line(Prefix() + ErrorWindowCaption(strings.Main.Errors, result.ErrorCount) + u':');
     if ((result.ErrorCount > 0 || result.WarningCount > 0) && silent < 2)
         ui.Line(log.Text());
     if (result.Aborted && silent < 2)
-        ui.Line(strings.Main.Aborted);
+        ui.Line(Prefix() + strings.Main.Aborted);
     // A name that could not be read fails like a row that could not be converted, also when it
     // left nothing else to convert.
     if (unreadableNames > 0 && (result.Succeeded() || result.End == TRunEnd::NothingChecked))

@@ -87,21 +87,22 @@ int main(int argc, char *argv[])
     const QStringList args = ArgumentsOf(argc, argv);
     const TStartMode mode =
         ChooseStartMode(args, HasDisplay(), !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"));
-    const bool information = args == QStringList{QStringLiteral("--version")} ||
-                             args == QStringList{QStringLiteral("--help")} ||
-                             args == QStringList{QStringLiteral("-h")} ||
-                             args == QStringList{QStringLiteral("--tools")};
+    const bool help = args.size() == 1 && IsHelpArgument(args.front());
+    const bool information = help || args == QStringList{QStringLiteral("--version")} ||
+                             args == QStringList{QStringLiteral("--tools")} ||
+                             AsksForProfileList(args);
     if (mode == TStartMode::Window && !information)
         return RunWindow(argc, argv);
 
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QString prefix = AppInfo::Name().toLower() + QStringLiteral(": ");
     if (args == QStringList{QStringLiteral("--version")}) {
         out << AppInfo::FullName() << "\n";
         return 0;
     }
-    if (args == QStringList{QStringLiteral("--help")} ||
-        args == QStringList{QStringLiteral("-h")}) {
+    if (help) {
         out << CommandLineHelpText();
         return 0;
     }
@@ -113,12 +114,26 @@ int main(int argc, char *argv[])
         out << ToolsReportText(params);
         return ToolsReportExitCode(params);
     }
+    if (AsksForProfileList(args)) {
+        // The session finds the profiles folder as a run would (QUELVO_SETTINGS_DIR included).
+        TSession session;
+        session.Start({});
+        const TAppParams &params = session.Params();
+        out << ProfileListText(params.ProfilesDir, params.LastProfileFile,
+                               session.Strings().Main.cbProfile_DefaultSettings);
+        return 0;
+    }
     if (mode == TStartMode::Terminal)
         return RunUnattended(QCoreApplication::arguments().mid(1));
 
-    QTextStream(stderr) << AppInfo::Name()
-                        << ": no display to open the main window on (neither DISPLAY nor "
-                           "WAYLAND_DISPLAY is set). Unattended runs work without one: "
-                           "-AUTOCONVERT -AUTOCLOSE.\n";
+    // The window cannot open; what was wrong with the command line is still worth knowing.
+    const TCommandLineModuleStrings englishTexts = TAppStrings().CommandLine;
+    for (const QString &unknown : UnknownSwitches(args))
+        err << prefix << "warning: "
+            << ArgumentWarningText({TArgumentProblem::UnknownSwitch, unknown, {}, {}}, englishTexts)
+            << "\n";
+    err << prefix
+        << "no display to open the main window on (neither DISPLAY nor WAYLAND_DISPLAY is set). "
+           "Unattended runs work without one: -AUTOCONVERT -AUTOCLOSE; see quelvo --help.\n";
     return 2;
 }

@@ -280,7 +280,7 @@ void TAppStrings::SetEN()
     Main.Abort = T("Abort");
     Main.Aborted = T("Aborted");
     Main.Close = T("Close");
-    Main.CantCreateDirectory = T("Couldn't create directory \"%s\" !");
+    Main.CantCreateDirectory = T("Could not create the output folder \"%s\": %s");
     Main.Converting = T("Converting");
     Main.Done = T("Done");
     Main.OK_Renamed = T("OK - Renamed");
@@ -569,4 +569,6 @@ void TAppStrings::SetEN()
     CommandLine.NameNotUtf8 = T("%s: cannot be read: the name is not valid UTF-8");
     CommandLine.ListFileUnreadable = T("%s: the file list cannot be read; left out");
     CommandLine.ListEntry = T("%s (listed in %s)");
+    CommandLine.ChoiceNotValid = T("%s is not valid, so nothing is converted. Valid values: %s");
+    CommandLine.LeftoverRemoved = T("removed a working file that an earlier run left behind: %s");
 }

@@ -391,7 +391,9 @@
     X(FileNotAccepted)                                                                             \
     X(NameNotUtf8)                                                                                 \
     X(ListFileUnreadable)                                                                          \
-    X(ListEntry)
+    X(ListEntry)                                                                                   \
+    X(ChoiceNotValid)                                                                              \
+    X(LeftoverRemoved)
 
 #define QUELVO_STRING_FIELD(name) QString name;
 

@@ -50,7 +50,9 @@ void TBatchScript::AddCommand(const QString &paramsOnePass, const TConsoleComman
 void TBatchScript::Finish()
 {
     m_lines.append(QString());
-    m_lines.append(QStringLiteral("printf '%s' 'Press Enter to continue . . . '; read -r _"));
+    // Only a person at a terminal can press Enter; cron, ssh and pipes must not wait.
+    m_lines.append(QStringLiteral(
+        "if [ -t 0 ]; then printf '%s' 'Press Enter to continue . . . '; read -r _; fi"));
 }
 
 QByteArray TBatchScript::ToBytes(TBatchFormat format) const

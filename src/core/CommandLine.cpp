@@ -5,9 +5,11 @@
 #include "core/LstFile.h"
 #include "core/Profiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <optional>
 
@@ -175,10 +177,14 @@ private:
 const QStringList &SwitchNames()
 {
     static const QStringList names = {
-        QStringLiteral("-FFMPEG"),  QStringLiteral("-FFPLAY"),      QStringLiteral("-MEDIAINFO"),
-        QStringLiteral("-TOOLS"),   QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
-        QStringLiteral("-PROFILE"), QStringLiteral("-OVERWRITE"),   QStringLiteral("-SILENT"),
-        QStringLiteral("-OUTDIR"),  QStringLiteral("-OUTFILE"),     QStringLiteral("-JOBS")};
+        QStringLiteral("-FFMPEG"),      QStringLiteral("-FFPLAY"),
+        QStringLiteral("-MEDIAINFO"),   QStringLiteral("-TOOLS"),
+        QStringLiteral("-AUTOCONVERT"), QStringLiteral("-AUTOCLOSE"),
+        QStringLiteral("-PROFILE"),     QStringLiteral("-OVERWRITE"),
+        QStringLiteral("-SILENT"),      QStringLiteral("-OUTDIR"),
+        QStringLiteral("-OUTFILE"),     QStringLiteral("-JOBS"),
+        QStringLiteral("-FORMAT"),      QStringLiteral("-BITRATE"),
+        QStringLiteral("-BITRATEMODE"), QStringLiteral("-LIST-PROFILES")};
     return names;
 }
 
@@ -248,6 +254,14 @@ private:
             return ApplySilent(sw);
         if (n == QLatin1String("-JOBS"))
             return ApplyJobs(sw);
+        if (n == QLatin1String("-FORMAT"))
+            return ApplyFormat(sw);
+        if (n == QLatin1String("-BITRATE"))
+            return ApplyBitrate(sw);
+        if (n == QLatin1String("-BITRATEMODE"))
+            return ApplyBitrateMode(sw);
+        if (n == QLatin1String("-LIST-PROFILES")) // the program lists them before it gets here
+            return !sw.HasValue;
         // An empty -OUTDIR= or -OUTFILE= clears what an earlier one set; the others name a file.
         const bool mayBeEmpty = n == QLatin1String("-OUTDIR") || n == QLatin1String("-OUTFILE");
         if (!sw.HasValue || (sw.Value.isEmpty() && !mayBeEmpty))
@@ -264,9 +278,9 @@ private:
         else if (n == QLatin1String("-PROFILE"))
             ApplyProfile(sw);
         else if (n == QLatin1String("-OUTDIR"))
-            m_run.OutDir = TidyPath(sw.Value);
+            m_run.OutDir = TidyPath(ExpandHomeFolder(sw.Value));
         else if (n == QLatin1String("-OUTFILE"))
-            m_run.OutFile = sw.Value;
+            m_run.OutFile = ExpandHomeFolder(sw.Value);
         return true;
     }
 
@@ -312,6 +326,45 @@ private:
         if (!ok || n < 0 || n > MaxSimultaneousConversions)
             return false;
         m_run.SimultaneousConversions = n;
+        return true;
+    }
+
+    bool ApplyFormat(const TSwitch &sw)
+    {
+        const qsizetype index = OutputFormatWords().indexOf(sw.Value.trimmed().toLower(), 0);
+        if (!sw.HasValue || index < 0)
+            return false;
+        m_run.OutputFormat = int(index);
+        return true;
+    }
+
+    // -BITRATE=<kbit/s|AUTO>: a rate of the bit-rate list.
+    bool ApplyBitrate(const TSwitch &sw)
+    {
+        const QString value = sw.Value.trimmed();
+        if (!sw.HasValue || value.isEmpty())
+            return false;
+        if (value.compare(QLatin1String("AUTO"), Qt::CaseInsensitive) == 0) {
+            m_run.AudioBitrate = m_autoText;
+            return true;
+        }
+        const QStringList rates = AudioBitrateItems(m_autoText).mid(1);
+        if (!rates.contains(value))
+            return false;
+        m_run.AudioBitrate = value;
+        return true;
+    }
+
+    bool ApplyBitrateMode(const TSwitch &sw)
+    {
+        if (sw.Is({"-BITRATEMODE=CBR"}))
+            m_run.BitrateMode = bmCbr;
+        else if (sw.Is({"-BITRATEMODE=ABR"}))
+            m_run.BitrateMode = bmAbr;
+        else if (sw.Is({"-BITRATEMODE=VBR"}))
+            m_run.BitrateMode = bmPreset;
+        else
+            return false;
         return true;
     }
 
@@ -361,6 +414,30 @@ private:
 };
 
 const QString EndOfSwitches = QStringLiteral("--");
+
+// The encoder choices of the command line go over the profile and the last session, wherever
+// they stand among the switches. A bit rate asked for without a mode needs a mode that uses it.
+void ApplyEncoderChoices(TRunParams &run, TEncoderControls &c, const QString &autoText)
+{
+    if (run.OutputFormat < 0 && run.AudioBitrate.isEmpty() && run.BitrateMode < 0)
+        return;
+    run.bEncoderChosen = true;
+    run.EncoderBeforeChoices = c;
+    if (run.BitrateMode < 0 && !run.AudioBitrate.isEmpty() && run.AudioBitrate != autoText &&
+        c.BitrateMode == bmPreset)
+        run.BitrateMode = bmCbr;
+    if (run.OutputFormat >= 0)
+        c.OutputFormat = run.OutputFormat;
+    if (run.BitrateMode >= 0)
+        c.BitrateMode = run.BitrateMode;
+    if (!run.AudioBitrate.isEmpty())
+        c.AudioBitrate = run.AudioBitrate;
+}
+
+bool IsSwitchArgument(const QString &argument)
+{
+    return argument.trimmed().startsWith(QLatin1Char('-')) && !NamesExistingFile(argument);
+}
 
 } // namespace
 
@@ -427,6 +504,116 @@ void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList 
         switches.Apply(v);
     }
     pending.Flush();
+    ApplyEncoderChoices(params.RunParams, controls.Encoder, autoText);
+}
+
+bool IsHelpArgument(const QString &argument)
+{
+    const QString a = argument.trimmed().toLower();
+    return a == QLatin1String("--help") || a == QLatin1String("-help") ||
+           a == QLatin1String("-h") || a == QLatin1String("-?");
+}
+
+bool AsksForProfileList(const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        const QString u = UpperText(a.trimmed());
+        if (u == EndOfSwitches)
+            break;
+        if (u == QLatin1String("-LIST-PROFILES") && !NamesExistingFile(a))
+            return true;
+    }
+    return false;
+}
+
+QStringList UnknownSwitches(const QStringList &arguments)
+{
+    QStringList unknown;
+    for (const QString &a : arguments) {
+        const QString v = a.trimmed();
+        if (v == EndOfSwitches)
+            break;
+        if (!IsSwitchArgument(a) || IsHelpArgument(v) || v == QLatin1String("--version") ||
+            v == QLatin1String("--tools"))
+            continue;
+        if (!SwitchNames().contains(SplitSwitch(v).Name))
+            unknown << v;
+    }
+    return unknown;
+}
+
+QString ExpandHomeFolder(const QString &value)
+{
+    if (value == QLatin1String("~"))
+        return QDir::homePath();
+    if (value.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + value.mid(1);
+    return value;
+}
+
+QStringList OutputFormatWords()
+{
+    // In the order of the output-format list; the words the profiles store, lower-cased.
+    return {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("extract")};
+}
+
+bool IsEncoderChoiceWarning(const TArgumentWarning &warning)
+{
+    if (warning.Problem != TArgumentProblem::BadSwitchValue &&
+        warning.Problem != TArgumentProblem::SwitchValueNotFound)
+        return false;
+    return warning.Subject == QLatin1String("-PROFILE") ||
+           warning.Subject == QLatin1String("-FORMAT") ||
+           warning.Subject == QLatin1String("-BITRATE") ||
+           warning.Subject == QLatin1String("-BITRATEMODE");
+}
+
+QStringList ValidSwitchValues(const QString &switchName, const QString &profilesDir,
+                              const QString &lastProfileFile)
+{
+    if (switchName == QLatin1String("-FORMAT"))
+        return OutputFormatWords();
+    if (switchName == QLatin1String("-BITRATEMODE"))
+        return {QStringLiteral("CBR"), QStringLiteral("ABR"), QStringLiteral("VBR")};
+    if (switchName == QLatin1String("-BITRATE"))
+        return QStringList{QStringLiteral("AUTO")} + AudioBitrateItems().mid(1);
+    if (switchName != QLatin1String("-PROFILE"))
+        return {};
+    QStringList names{QStringLiteral("default")};
+    for (const TProfileInfo &info : GetProfiles(profilesDir, lastProfileFile).ProfileInfos)
+        names << QFileInfo(info.ShortFileName).completeBaseName();
+    return names;
+}
+
+TEncoderControls EncoderSettingsToKeep(const TRunParams &run, const TEncoderControls &current)
+{
+    TEncoderControls kept = current;
+    if (!run.bEncoderChosen)
+        return kept;
+    const TEncoderControls &before = run.EncoderBeforeChoices;
+    if (run.OutputFormat >= 0 && current.OutputFormat == run.OutputFormat)
+        kept.OutputFormat = before.OutputFormat;
+    if (run.BitrateMode >= 0 && current.BitrateMode == run.BitrateMode)
+        kept.BitrateMode = before.BitrateMode;
+    if (!run.AudioBitrate.isEmpty() && current.AudioBitrate == run.AudioBitrate)
+        kept.AudioBitrate = before.AudioBitrate;
+    return kept;
+}
+
+QString ProfileListText(const QString &profilesDir, const QString &lastProfileFile,
+                        const QString &defaultText)
+{
+    QList<QPair<QString, QString>> rows{{QStringLiteral("default"), defaultText}};
+    for (const TProfileInfo &info : GetProfiles(profilesDir, lastProfileFile).ProfileInfos) {
+        QString display = ExpandProfileText(info.DisplayName);
+        display.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
+        rows.append({QFileInfo(info.ShortFileName).completeBaseName(), display.trimmed()});
+    }
+    // A tab between the two: names may hold blanks, and a script takes the first field.
+    QString text;
+    for (const auto &row : std::as_const(rows))
+        text += row.first + u'\t' + row.second + u'\n';
+    return text;
 }
 
 bool IsUnattendedCommandLine(const QStringList &arguments)
@@ -452,6 +639,7 @@ QString CommandLineHelpText()
 their original audio stream with ffmpeg.
 
 Usage: quelvo [switches] [--] [files and .lst file lists]
+       quelvo -AUTOCONVERT -AUTOCLOSE -FORMAT=mp3 -OUTDIR=~/Music talk.flv
 
 Switches (case does not matter; values keep their case, double quotes are removed):
   --                     ends the switches: every later argument is a file, even one
@@ -461,7 +649,16 @@ Switches (case does not matter; values keep their case, double quotes are remove
                          (-AUTOCONVERT together with -AUTOCLOSE runs without any window)
   -PROFILE=<name|file>   load encoder settings: a profile file, or a name in the profiles
                          folder (".ini" is added); -PROFILE=DEFAULT resets the encoder settings
-  -OUTDIR=<folder>       write every output into this folder (created when missing)
+  -LIST-PROFILES         print the names -PROFILE= takes, with their display names
+  -FORMAT=<format>       output format for this run: mp3, wav or extract (the original
+                         audio stream)
+  -BITRATE=<kbit/s>      MP3 bit rate for this run: 8 to 320 as the bit-rate list offers,
+                         or AUTO; with the VBR mode, CBR unless -BITRATEMODE= says so
+  -BITRATEMODE=<mode>    MP3 bit-rate mode for this run: CBR, ABR or VBR (a LAME preset)
+                         (-FORMAT=, -BITRATE= and -BITRATEMODE= go over the profile and
+                         the last session, and are never saved)
+  -OUTDIR=<folder>       write every output into this folder (created when missing;
+                         a leading ~/ means the home folder)
   -OUTFILE=<name>        output file name for every input (with -AUTOCONVERT)
   -OVERWRITE=<mode>      an existing output is renamed (0, FALSE, RENAME), overwritten
                          (1, TRUE, OVERWRITE) or skipped (2, SKIP)
@@ -476,7 +673,7 @@ Switches (case does not matter; values keep their case, double quotes are remove
   -TOOLS=<folder>        the tools folder (FFmpeg/ffmpeg, FFmpeg/ffplay, MediaInfo/...)
 
 Other options:
-  --help                 this text
+  --help, -help, -h, -?  this text
   --version              the program's version
   --tools                where each tool was found
 
@@ -486,10 +683,17 @@ of a file list that names no such file (relative names mean the current folder);
 switch or a value a switch does not take is ignored with a warning.
 
 Without windows (-AUTOCONVERT -AUTOCLOSE) the progress and the warnings go to standard
-error unless -SILENT=2, and so does the error log after failures. Exit status: 0 when every
-file was converted or skipped, 1 when a file failed, a name could not be read (not valid
-UTF-8) or the run was aborted (Ctrl+C), 2 when the run could not start (no ffmpeg, an output
-folder that cannot be made, nothing to convert).
+error unless -SILENT=2, and so does the error log after failures. Working files that an
+earlier run left behind (".<name>.quelvo-*.<ext>", after a crash or a kill) are removed
+from the output folders, and said so. SIGINT, SIGTERM and SIGHUP abort the run.
+
+Exit status:
+  0  every file was converted or skipped
+  1  a file failed, a name could not be read (not valid UTF-8) or the run was aborted
+  2  the run could not start: no ffmpeg, an output folder that cannot be made, nothing to
+     convert, or a -PROFILE=, -FORMAT=, -BITRATE= or -BITRATEMODE= that names nothing valid
+     (then nothing is converted and the valid values are listed)
+
 The environment variable QUELVO_SETTINGS_DIR names another folder for Quelvo.ini and the
 profiles folder.
 )");

@@ -77,3 +77,40 @@ bool IsUnattendedCommandLine(const QStringList &arguments);
 
 // The text of "quelvo --help".
 QString CommandLineHelpText();
+
+// "--help", "-help", "-h" or "-?" (any case): the argument asks for the help text.
+bool IsHelpArgument(const QString &argument);
+
+// "-LIST-PROFILES" stands among the switches (before "--").
+bool AsksForProfileList(const QStringList &arguments);
+
+// The switch arguments (before "--", not names of existing files) that are no switch of the
+// program, in order: named also when the program stops before reading the command line.
+QStringList UnknownSwitches(const QStringList &arguments);
+
+// A folder or file name with a leading "~" (alone or before "/") as the home folder; the shell
+// does not expand it after "-OUTDIR=".
+QString ExpandHomeFolder(const QString &value);
+
+// The words -FORMAT= takes, in the order of the output-format list.
+QStringList OutputFormatWords();
+
+// The warning is about an encoder choice of the command line (-PROFILE=, -FORMAT=, -BITRATE=,
+// -BITRATEMODE=) that names nothing valid: a run without windows does not start after it, since
+// it would convert with settings nobody asked for.
+bool IsEncoderChoiceWarning(const TArgumentWarning &warning);
+
+// The values such a switch takes, for the message: the profile names (with "default") for
+// -PROFILE, the words of the others.
+QStringList ValidSwitchValues(const QString &switchName, const QString &profilesDir,
+                              const QString &lastProfileFile);
+
+// The encoder settings the last-session profile keeps: the current ones, except that a field
+// the command line chose for this run, and that still holds that choice, keeps its value from
+// before the choice.
+TEncoderControls EncoderSettingsToKeep(const TRunParams &run, const TEncoderControls &current);
+
+// The text of "quelvo -LIST-PROFILES": "default" and the profile names -PROFILE= takes, one a
+// line, each followed by a tab and its display name.
+QString ProfileListText(const QString &profilesDir, const QString &lastProfileFile,
+                        const QString &defaultText);

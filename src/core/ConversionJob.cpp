@@ -20,6 +20,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -625,12 +626,11 @@ TConversionPass::TStep TConversionPass::NameOutput(TRow &row)
 bool TConversionPass::MakeOutputFolder(TRow &row)
 {
     const QString folder = row.Out.isEmpty() ? QString() : QFileInfo(row.Out).absolutePath();
-    if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+    const int err = folder.isEmpty() ? ENOENT : CreateFolderPath(folder);
+    if (err == 0)
         return true;
     row.End = TRunEnd::CantCreateDirectory;
-    row.EndMessage = FormatMsg(m_texts.CantCreateDirectory, folder);
+    row.EndMessage = CantCreateFolderText(m_texts.CantCreateDirectory, folder, err);
     row.EndWarns = true;
     return false;
 }

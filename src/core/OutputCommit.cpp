@@ -4,6 +4,7 @@
 #include "core/OutputName.h"
 #include "core/Progress.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -203,7 +204,9 @@ TTempOutput CreateTemporaryOutput(const QString &finalPath)
     const qsizetype dot = ExtDotOfName(name);
     QString base = dot < 0 ? name : name.left(dot);
     const QString ext = dot < 0 ? QString() : name.mid(dot);
-    const QString marker = QStringLiteral(".quelvo-XXXXXX");
+    // The pid tells a later run whether the file's run is still going (LeftoverOutputs.h).
+    const QString marker =
+        QStringLiteral(".quelvo-%1-XXXXXX").arg(QCoreApplication::applicationPid());
     // A long final name must not make the temporary name too long for the file system.
     while (!base.isEmpty() && Native(QLatin1Char('.') + base + marker + ext).size() > NAME_MAX)
         base.chop(1);

@@ -30,9 +30,9 @@ private:
 // such a target is written directly, never replaced.
 bool WritesDirectly(const QString &finalPath);
 
-// The temporary file for an output: ".<name>.quelvo-XXXXXX<ext>" in the output's folder, created
-// exclusively (so no two runs ever share one) and empty. The extension stays, because the muxer and
-// the tag writer choose by it. On failure Path is empty and Errno tells why.
+// The temporary file for an output: ".<name>.quelvo-<pid>-XXXXXX<ext>" in the output's folder,
+// created exclusively (so no two runs ever share one) and empty. The extension stays, because the
+// muxer and the tag writer choose by it. On failure Path is empty and Errno tells why.
 struct TTempOutput
 {
     QString Path;

@@ -5,7 +5,12 @@
 #include "core/OutputCommit.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 static QString FileNamePart(const QString &path)
 {
@@ -122,6 +127,26 @@ static QString WindowFolder(const TOutputControls &out)
     }
 }
 
+int CreateFolderPath(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return 0;
+    const QString parent = QFileInfo(QDir::cleanPath(QFileInfo(folder).absoluteFilePath())).path();
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (parent != absolute && !QFileInfo(parent).isDir()) {
+        if (const int err = CreateFolderPath(parent); err != 0)
+            return err;
+    }
+    if (::mkdir(QFile::encodeName(absolute).constData(), 0777) == 0 || errno == EEXIST)
+        return QFileInfo(absolute).isDir() ? 0 : ENOTDIR;
+    return errno;
+}
+
+QString CantCreateFolderText(const QString &format, const QString &folder, int err)
+{
+    return FormatMsg(format, folder, QString::fromLocal8Bit(std::strerror(err)));
+}
+
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
                           bool *requestClose, const TOutputNameTexts &texts,
@@ -141,10 +166,9 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
             f = JoinPath(folder, f);
         }
     } else if (run.bAutoConvert && !run.OutDir.isEmpty()) {
-        if (!QFileInfo(run.OutDir).isDir())
-            QDir().mkpath(run.OutDir);
-        if (!QFileInfo(run.OutDir).isDir() && run.Silent < 2) {
-            sErr = FormatMsg(texts.CantCreateDirectory, run.OutDir);
+        const int err = CreateFolderPath(run.OutDir);
+        if (err != 0 && run.Silent < 2) {
+            sErr = CantCreateFolderText(texts.CantCreateDirectory, run.OutDir, err);
             if (requestClose)
                 *requestClose = true;
             return {};

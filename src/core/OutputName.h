@@ -36,7 +36,8 @@ struct TOutputNameTexts
     QString Skipped = QStringLiteral("Skipped");
     QString OK_Overwritten = QStringLiteral("OK - Overwritten");
     QString OK_Renamed = QStringLiteral("OK - Renamed");
-    QString CantCreateDirectory = QStringLiteral("Couldn't create directory \"%s\" !");
+    // "%s" receive the folder and the system's reason.
+    QString CantCreateDirectory = QStringLiteral("Could not create the output folder \"%s\": %s");
 };
 
 // The error text that means "the output exists and is to be skipped".
@@ -55,6 +56,13 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
                           bool *requestClose = nullptr, const TOutputNameTexts &texts = {},
                           const TInputSet *runInputs = nullptr, const TNameTaken &taken = {});
+
+// Creates the folder and the missing folders above it. 0 when the folder exists afterwards,
+// else the errno that stopped it (ENOTDIR when a part of the path is a file).
+int CreateFolderPath(const QString &folder);
+
+// The message for an output folder that could not be created, with the system's reason.
+QString CantCreateFolderText(const QString &format, const QString &folder, int err);
 
 // The first free numbered variant "base<sep><n><ext>" (n zero-padded to digits) of path, path
 // itself when it is free, or empty when all 100000 are taken.

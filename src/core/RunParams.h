@@ -21,4 +21,13 @@ struct TRunParams
     bool bFFmpegGiven = false;
     // -JOBS=: conversions side by side for this run (0 "Auto": the cores); -1 when not given.
     qint32 SimultaneousConversions = -1;
+    // -FORMAT=, -BITRATE=, -BITRATEMODE=: this run's encoder choices, applied over the profile
+    // and the last session once the whole command line is read; -1 or empty when not given.
+    qint32 OutputFormat = -1;
+    QString AudioBitrate; // a text of the bit-rate list ("Auto" in the current language)
+    qint32 BitrateMode = -1;
+    // The encoder settings as they were before those choices: what the last-session profile
+    // keeps of the fields the choices set (EncoderSettingsToKeep).
+    bool bEncoderChosen = false;
+    TEncoderControls EncoderBeforeChoices;
 };

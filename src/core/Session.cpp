@@ -93,7 +93,9 @@ bool TSession::Close()
         qCWarning(lcSession) << "cannot write the list files";
         ok = false;
     }
-    if (!SaveLastSessionProfile(m_params.LastProfileFile, m_controls.Encoder,
+    // -FORMAT= and its kin chose for this run only.
+    if (!SaveLastSessionProfile(m_params.LastProfileFile,
+                                EncoderSettingsToKeep(m_params.RunParams, m_controls.Encoder),
                                 m_params.RunParams.bAutoClose) &&
         !m_params.RunParams.bAutoClose) {
         qCWarning(lcSession) << "cannot write" << m_params.LastProfileFile;

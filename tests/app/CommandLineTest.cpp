@@ -216,6 +216,44 @@ TEST_F(CommandLineTest, ProfileSwitchLoadsByNameOrPathAndResets)
     EXPECT_TRUE(defaultAction);
 }
 
+TEST_F(CommandLineTest, EncoderChoicesGoOverTheProfileAndAreNotKept)
+{
+    TEncoderControls saved;
+    saved.OutputFormat = ofExtract;
+    saved.BitrateMode = bmAbr;
+    saved.AudioBitrate = QStringLiteral("160");
+    ASSERT_TRUE(SaveProfile(m_params.ProfilesDir + QStringLiteral("/Mine.ini"), saved));
+    m_controls.Encoder.BitrateMode = bmPreset;
+
+    Parse({QStringLiteral("-FORMAT=wav"), QStringLiteral("-BITRATEMODE=vbr"),
+           QStringLiteral("-BITRATE=auto"), QStringLiteral("-PROFILE=Mine")});
+    EXPECT_EQ(m_controls.Encoder.OutputFormat, int(ofWav));
+    EXPECT_EQ(m_controls.Encoder.BitrateMode, int(bmPreset));
+    EXPECT_EQ(m_controls.Encoder.AudioBitrate, DefaultAutoText);
+
+    // What the last-session profile keeps: the profile's values, except where the user changed
+    // a chosen field in the window afterwards.
+    TEncoderControls now = m_controls.Encoder;
+    EXPECT_EQ(EncoderSettingsToKeep(m_params.RunParams, now), saved);
+    now.OutputFormat = ofMp3;
+    EXPECT_EQ(EncoderSettingsToKeep(m_params.RunParams, now).OutputFormat, int(ofMp3));
+}
+
+TEST(CommandLine, HomeFolderAndHelpWordsAndUnknownSwitches)
+{
+    EXPECT_EQ(ExpandHomeFolder(QStringLiteral("~/Music/a b")), QDir::homePath() + "/Music/a b");
+    EXPECT_EQ(ExpandHomeFolder(QStringLiteral("~")), QDir::homePath());
+    EXPECT_EQ(ExpandHomeFolder(QStringLiteral("~user/x")), QStringLiteral("~user/x"));
+    EXPECT_EQ(ExpandHomeFolder(QStringLiteral("a/~/b")), QStringLiteral("a/~/b"));
+    for (const char *help : {"--help", "-help", "-HELP", "-h", "-?"})
+        EXPECT_TRUE(IsHelpArgument(QString::fromUtf8(help))) << help;
+    EXPECT_FALSE(IsHelpArgument(QStringLiteral("-hx")));
+    EXPECT_EQ(UnknownSwitches({"-BOGUS", "-FORMAT=x", "-list-profiles", "-help", "--", "-NOPE"}),
+              QStringList{QStringLiteral("-BOGUS")});
+    EXPECT_TRUE(AsksForProfileList({"-List-Profiles"}));
+    EXPECT_FALSE(AsksForProfileList({"--", "-LIST-PROFILES"}));
+}
+
 TEST(CommandLine, UnattendedNeedsBothSwitches)
 {
     EXPECT_TRUE(IsUnattendedCommandLine({"x.flv", "-autoclose", " -AUTOCONVERT "}));

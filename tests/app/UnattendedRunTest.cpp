@@ -2,6 +2,7 @@
 // during the test, and ffprobe checks what came out. Every run gets its own settings folder
 // (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
 #include "app/TerminalProgress.h"
+#include "base/IniFile.h"
 #include "core/AppParams.h"
 #include "core/EncoderControls.h"
 #include "core/Profiles.h"
@@ -423,7 +424,8 @@ TEST_F(UnattendedRunTest, RunsThatCannotStartEndWithStatusTwo)
     ASSERT_TRUE(WriteBytes(Path("afile"), "x"));
     run = Quelvo({QStringLiteral("-OUTDIR=") + Path("afile/sub"), in});
     EXPECT_EQ(run.Exit, 2);
-    EXPECT_TRUE(run.Err.contains(QStringLiteral("Couldn't create directory")))
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("quelvo: Could not create the output folder \"") +
+                                 Path("afile/sub") + QStringLiteral("\": Not a directory")))
         << run.Err.toStdString();
     run = Quelvo({QStringLiteral("-SILENT=2"), QStringLiteral("-OUTDIR=") + Path("afile/sub"), in});
     EXPECT_EQ(run.Exit, 2);
@@ -764,6 +766,186 @@ TEST_F(UnattendedRunTest, HelpVersionAndTheMissingWindow)
     EXPECT_EQ(run.Exit, 2);
     EXPECT_TRUE(run.Err.contains(QStringLiteral("no display")));
     EXPECT_FALSE(QFileInfo::exists(m_out));
+}
+
+// ------------------------------------------------------------------------------- scripts
+
+// The working files (".<name>.quelvo-*") in a folder.
+QStringList WorkingFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.quelvo-*")}, QDir::Files | QDir::Hidden);
+}
+
+TEST_F(UnattendedRunTest, FormatAndBitRateApplyToThisRunOnly)
+{
+    // The last session wrote MP3 at 64 kbit/s; a profile says WAV.
+    TEncoderControls last;
+    last.OutputFormat = ofMp3;
+    last.BitrateMode = bmPreset;
+    last.AudioBitrate = QStringLiteral("64");
+    const QString lastFile = Profile(QStringLiteral("__Last"), last);
+    const QByteArray lastBytes = FileHash(lastFile);
+    TEncoderControls wav;
+    wav.OutputFormat = ofWav;
+    wav.BitrateMode = bmPreset;
+    Profile(QStringLiteral("towav"), wav);
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("talk.flv"));
+
+    TRun run =
+        Quelvo({QStringLiteral("-FORMAT=wav"), QStringLiteral("-BITRATE=AUTO"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(Probe(Out(QStringLiteral("talk.wav"))).Format, QStringLiteral("wav"));
+    EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("talk.mp3"))));
+
+    // The choices go over a profile wherever they stand; a bit rate without a mode leaves the
+    // VBR preset for CBR.
+    run = Quelvo({QStringLiteral("-format=MP3"), QStringLiteral("-BITRATE=96"),
+                  QStringLiteral("-PROFILE=towav"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    TProbe p = Probe(Out(QStringLiteral("talk.mp3")));
+    EXPECT_EQ(p.Codec, QStringLiteral("mp3"));
+    EXPECT_EQ(p.BitRate, 96000);
+
+    run = Quelvo({QStringLiteral("-BITRATEMODE=CBR"), QStringLiteral("-BITRATE=32"),
+                  QStringLiteral("-FORMAT=mp3"), QStringLiteral("-OVERWRITE=OVERWRITE"),
+                  OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(Probe(Out(QStringLiteral("talk.mp3"))).BitRate, 32000);
+
+    // Nothing of it was saved.
+    EXPECT_EQ(FileHash(lastFile), lastBytes);
+}
+
+TEST_F(UnattendedRunTest, ChoicesThatNameNothingValidConvertNothingAndEndWithStatusTwo)
+{
+    TEncoderControls c;
+    QString mine = Profile(QStringLiteral("My talks"), c);
+    TIniFile ini(mine);
+    ini.writeString(QStringLiteral("MAIN"), QStringLiteral("DisplayName"),
+                    QStringLiteral("Talks\\tfor the car"));
+    ASSERT_TRUE(ini.save(mine));
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("x.flv"));
+    struct TCase
+    {
+        const char *Arg;
+        QStringList Valid;
+    };
+    const std::vector<TCase> cases = {
+        {"-PROFILE=nosuch", {QStringLiteral("default"), QStringLiteral("My talks")}},
+        {"-PROFILE=wav", {QStringLiteral("default"), QStringLiteral("My talks")}},
+        {"-PROFILE=", {QStringLiteral("default")}},
+        {"-FORMAT=ogg", {QStringLiteral("mp3, wav, extract")}},
+        {"-BITRATE=100", {QStringLiteral("AUTO"), QStringLiteral("128"), QStringLiteral("320")}},
+        {"-BITRATE=fast", {QStringLiteral("AUTO")}},
+        {"-BITRATEMODE=VBR2", {QStringLiteral("CBR, ABR, VBR")}},
+    };
+    for (const TCase &tc : cases) {
+        SCOPED_TRACE(tc.Arg);
+        for (const QString &silent : {QString(), QStringLiteral("-SILENT=2")}) {
+            QStringList args{QString::fromUtf8(tc.Arg), OutDirArg(), in};
+            if (!silent.isEmpty())
+                args << silent;
+            const TRun run = Quelvo(args);
+            EXPECT_EQ(run.Exit, 2) << run.Err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(m_out)) << run.Err.toStdString();
+            EXPECT_TRUE(run.Err.startsWith(QStringLiteral("quelvo: ") + QString::fromUtf8(tc.Arg) +
+                                           QStringLiteral(" is not valid")))
+                << run.Err.toStdString();
+            for (const QString &valid : tc.Valid)
+                EXPECT_TRUE(run.Err.contains(valid)) << valid.toStdString();
+            EXPECT_FALSE(run.Err.contains(QStringLiteral("ignored"))) << run.Err.toStdString();
+        }
+    }
+
+    // The names -PROFILE= takes, with their display names.
+    const TRun list = Quelvo({QStringLiteral("-LIST-PROFILES")}, {}, {}, false);
+    EXPECT_EQ(list.Exit, 0) << list.Err.toStdString();
+    EXPECT_EQ(list.Out, QStringLiteral("default\tDefault encoder settings\n"
+                                       "My talks\tTalks for the car\n"));
+    // Every name it lists is one -PROFILE= takes.
+    const TRun byName = Quelvo({QStringLiteral("-PROFILE=My talks"), OutDirArg(), in});
+    EXPECT_EQ(byName.Exit, 0) << byName.Err.toStdString();
+}
+
+TEST_F(UnattendedRunTest, TildeInOutDirAndOutFileMeansHome)
+{
+    const QString home = Path("home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("t.flv"));
+    const QStringList env{QStringLiteral("HOME=") + home};
+    TRun run = Quelvo({QStringLiteral("-OUTDIR=~/x"), in}, env);
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(Probe(home + QStringLiteral("/x/t.mp3")).Ok) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("~")));
+
+    run = Quelvo({QStringLiteral("-OUTFILE=~/named.mp3"), in}, env);
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(Probe(home + QStringLiteral("/named.mp3")).Ok) << run.Err.toStdString();
+}
+
+TEST_F(UnattendedRunTest, HangupAbortsAndKillLeavesWorkForTheNextRunToRemove)
+{
+    const QString longClip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(longClip.isEmpty());
+    const QString ffmpeg = SlowFFmpeg(m_tmp.path(), false);
+    const QString a = Input(longClip, QStringLiteral("first.flv"));
+    const auto stopWith = [&](int signal) {
+        return Quelvo({QStringLiteral("-FFMPEG=") + ffmpeg, OutDirArg(), a}, {}, [&](QProcess &p) {
+            EXPECT_TRUE(
+                Processes::WaitFor([&] { return FfmpegWritesInto(p.processId(), m_out); }, 60000));
+            ::kill(pid_t(p.processId()), signal);
+        });
+    };
+
+    // The terminal closed: the run ends as aborted and leaves no working file.
+    const TRun hup = stopWith(SIGHUP);
+    EXPECT_EQ(hup.Exit, 1) << hup.Err.toStdString();
+    EXPECT_TRUE(hup.Err.contains(QStringLiteral("Aborted"))) << hup.Err.toStdString();
+    EXPECT_TRUE(WorkingFiles(m_out).isEmpty()) << WorkingFiles(m_out).join(u' ').toStdString();
+
+    // Killed: nothing can clean up, ffmpeg goes with the program and its working file stays.
+    QDir(m_out).removeRecursively();
+    stopWith(SIGKILL);
+    const QStringList left = WorkingFiles(m_out);
+    ASSERT_EQ(left.size(), 1);
+    // A working file of an older version that a process still holds open is not a leftover.
+    const QString held = Out(QStringLiteral(".held.quelvo-AbC123.mp3"));
+    ASSERT_TRUE(WriteBytes(held, "x"));
+    QFile holder(held);
+    ASSERT_TRUE(holder.open(QIODevice::ReadOnly));
+    const QString old = Out(QStringLiteral(".old.quelvo-XyZ789.mp3"));
+    ASSERT_TRUE(WriteBytes(old, "x"));
+    QThread::msleep(20); // the next run starts after the files were last changed
+
+    const QString b = Input(Fixtures::FlvMp3(), QStringLiteral("second.flv"));
+    const TRun next = Quelvo({OutDirArg(), b});
+    EXPECT_EQ(next.Exit, 0) << next.Err.toStdString();
+    EXPECT_EQ(WorkingFiles(m_out), QStringList{QStringLiteral(".held.quelvo-AbC123.mp3")});
+    for (const QString &gone : {Out(left.front()), old})
+        EXPECT_TRUE(next.Err.contains(
+            QStringLiteral("quelvo: removed a working file that an earlier run left behind: ") +
+            gone))
+            << next.Err.toStdString();
+    EXPECT_TRUE(Probe(Out(QStringLiteral("second.mp3"))).Ok);
+}
+
+TEST_F(UnattendedRunTest, WithoutADisplayHelpAndUnknownSwitchesStillSpeak)
+{
+    for (const char *help : {"-help", "-h", "-?", "--help", "-HELP"}) {
+        const TRun run = Quelvo({QString::fromUtf8(help)}, {}, {}, false);
+        EXPECT_EQ(run.Exit, 0) << help;
+        for (const char *sw : {"-FORMAT=", "-BITRATE=", "-BITRATEMODE=", "-LIST-PROFILES"})
+            EXPECT_TRUE(run.Out.contains(QLatin1String(sw))) << help << " " << sw;
+    }
+
+    const TRun run =
+        Quelvo({QStringLiteral("-BOGUS"), QStringLiteral("-FORMAT=wav")}, {}, {}, false);
+    EXPECT_EQ(run.Exit, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("unknown switch \"-BOGUS\"")))
+        << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("-FORMAT"))) << run.Err.toStdString();
+    for (const QString &line : run.Err.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("quelvo: "))) << line.toStdString();
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST(BatchScript, LaysOutHeaderRowsAndClosingLines)
         QStringLiteral("\"$ffmpeg\" -y  -i \"/m/b \\\"\\$x\\\".flv\" -vn -sn -c:a libmp3lame -b:a "
                        "128k  \"/o/b \\\"\\$x\\\".mp3\""),
         QString(),
-        QStringLiteral("printf '%s' 'Press Enter to continue . . . '; read -r _"),
+        QStringLiteral(
+            "if [ -t 0 ]; then printf '%s' 'Press Enter to continue . . . '; read -r _; fi"),
     };
     EXPECT_EQ(script.Lines(), expected);
 
@@ -132,14 +133,15 @@ TEST(BatchScript, RunsWithHostileFileNames)
     QProcess shell;
     shell.setWorkingDirectory(work);
     shell.setProcessChannelMode(QProcess::MergedChannels);
+    // As from cron or "ssh host script": no terminal on standard input, so the script ends
+    // without asking for Enter.
+    shell.setStandardInputFile(QProcess::nullDevice());
     shell.start(QStringLiteral("/bin/sh"), {scriptPath});
     ASSERT_TRUE(shell.waitForStarted());
-    shell.write("\n"); // answers the closing prompt (unless ffmpeg reads it first)
-    shell.closeWriteChannel();
     ASSERT_TRUE(shell.waitForFinished(120000));
     const QString log = QString::fromUtf8(shell.readAll());
     EXPECT_EQ(shell.exitStatus(), QProcess::NormalExit);
-    EXPECT_TRUE(log.contains(QLatin1String("Press Enter to continue . . . "))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("Press Enter"))) << log.toStdString();
 
     for (const QString &out : outs)
         EXPECT_GT(QFileInfo(out).size(), 0) << out.toStdString() << "\n" << log.toStdString();

@@ -436,14 +436,16 @@ TEST_F(DriverTest, EarlyEndsTouchNoRowAndSayWhy)
          TRunEnd::NothingChecked, QString()},
         {"output folder cannot be made", [this] { m_controls.Output.OutDir = Path("afile/sub"); },
          TRunEnd::CantCreateDirectory,
-         QStringLiteral("Couldn't create directory \"") + Path("afile/sub")},
+         QStringLiteral("Could not create the output folder \"") + Path("afile/sub") +
+             QStringLiteral("\": Not a directory")},
         {"command-line output folder cannot be made",
          [this] {
              m_params.RunParams.bAutoConvert = true;
              m_params.RunParams.OutDir = Path("afile/sub");
          },
          TRunEnd::OutputNameMessage,
-         QStringLiteral("Couldn't create directory \"") + Path("afile/sub")},
+         QStringLiteral("Could not create the output folder \"") + Path("afile/sub") +
+             QStringLiteral("\": Not a directory")},
         {"invalid encoder setting",
          [this] { m_controls.Encoder.AudioBitrate = QStringLiteral("1x2"); },
          TRunEnd::InvalidSettings, QString()},

@@ -211,17 +211,17 @@ TEST_F(OutputName, OutputFolderCannotBeCreated)
     run.bAutoConvert = true;
     run.OutDir = blocker + "/sub";
     EXPECT_EQ(Name(m_talk, ".mp3", {}, run), "");
-    EXPECT_EQ(m_err, "Couldn't create directory \"" + run.OutDir + "\" !");
+    EXPECT_EQ(m_err, "Could not create the output folder \"" + run.OutDir + "\": Not a directory");
     EXPECT_TRUE(m_close);
 
-    // A language's text goes through the message formatter: its escapes become line breaks and
-    // only the first "%s" takes the folder.
+    // A language's text goes through the message formatter: its escapes become line breaks, the
+    // first "%s" takes the folder and the second the system's reason.
     TOutputNameTexts texts;
     texts.CantCreateDirectory = QStringLiteral("Cannot create:\\n%s\\t(%s)");
     EXPECT_EQ(GetOutputFileName(TOutputRow{m_talk, false, {}, {}}, ".mp3", {}, run, m_status, m_err,
                                 &m_close, texts),
               "");
-    EXPECT_EQ(m_err, "Cannot create:\n" + run.OutDir + "\t()");
+    EXPECT_EQ(m_err, "Cannot create:\n" + run.OutDir + "\t(Not a directory)");
 
     run.Silent = 2; // no message: the driver's own folder test follows
     EXPECT_EQ(Name(m_talk, ".mp3", {}, run), run.OutDir + "/talk.mp3");

@@ -243,9 +243,13 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(desktop.readAll()).split(u'\n');
     EXPECT_EQ(lines.value(0), "[Desktop Entry]");
-    for (const char *line :
-         {"Type=Application", "Name=Quelvo", "Exec=quelvo %F", "Icon=quelvo", "Terminal=false"})
+    for (const char *line : {"Type=Application", "Name=Quelvo", "Icon=quelvo", "Terminal=false"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+    // A prefix whose bin/ is not on PATH: the launcher names the installed program itself, so
+    // TryExec finds it and Exec starts it.
+    const QString program = Prefix() + QStringLiteral("/bin/quelvo");
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + program + QStringLiteral(" %F")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("TryExec=") + program));
     const auto value = [&lines](const QString &key) {
         for (const QString &l : lines)
             if (l.startsWith(key + u'='))
@@ -253,7 +257,8 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
         return QString();
     };
     const QStringList types = value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
-    for (const char *type : {"video/x-flv", "video/mp4", "audio/mpeg", "audio/x-wav"})
+    for (const char *type : {"video/x-flv", "video/mp4", "audio/mp4", "audio/x-m4b", "audio/mpeg",
+                             "audio/x-wav", "audio/x-aiff", "audio/x-wavpack", "audio/x-dsf"})
         EXPECT_TRUE(types.contains(QString::fromUtf8(type))) << type;
     EXPECT_TRUE(value(QStringLiteral("Categories")).startsWith("AudioVideo;"));
     // The freedesktop checker, where the machine has it (desktop-file-utils).
@@ -264,6 +269,39 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
             RunProgram(validator, {desktop.fileName()}, QProcessEnvironment::systemEnvironment());
         EXPECT_EQ(check.Exit, 0) << check.Out.toStdString() << check.Err.toStdString();
         EXPECT_TRUE(check.Out.trimmed().isEmpty()) << check.Out.toStdString();
+    }
+
+    // The software centres' description, checked where the machine has the checker.
+    const QString metainfo =
+        Prefix() + QStringLiteral("/share/metainfo/io.quelvo.Quelvo.metainfo.xml");
+    EXPECT_TRUE(QFileInfo(metainfo).isFile());
+    const QString appstream = QStandardPaths::findExecutable(QStringLiteral("appstreamcli"));
+    if (!appstream.isEmpty()) {
+        const TRun check = RunProgram(
+            appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo},
+            QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(check.Exit, 0) << check.Out.toStdString() << check.Err.toStdString();
+    }
+
+    // The manual page renders, and names every switch and the exit statuses.
+    const QString page = Prefix() + QStringLiteral("/share/man/man1/quelvo.1");
+    ASSERT_TRUE(QFileInfo(page).isFile());
+    const QString man = QStandardPaths::findExecutable(QStringLiteral("man"));
+    if (!man.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
+        env.insert(QStringLiteral("MANPAGER"), QStringLiteral("cat"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        const TRun rendered = RunProgram(man, {QStringLiteral("-l"), page}, env);
+        EXPECT_EQ(rendered.Exit, 0) << rendered.Err.toStdString();
+        for (const char *text :
+             {"-AUTOCONVERT", "-AUTOCLOSE",  "-PROFILE=",     "-LIST-PROFILES",
+              "-FORMAT=",     "-BITRATE=",   "-BITRATEMODE=", "-OUTDIR=",
+              "-OUTFILE=",    "-OVERWRITE=", "-SILENT",       "-JOBS=",
+              "-FFMPEG=",     "-FFPLAY=",    "-MEDIAINFO=",   "-TOOLS=",
+              "EXIT STATUS",  "FILES",       "EXAMPLES",      "QUELVO_SETTINGS_DIR"})
+            EXPECT_TRUE(rendered.Out.contains(QLatin1String(text))) << text;
+        EXPECT_FALSE(rendered.Err.contains(QLatin1String("warning"))) << rendered.Err.toStdString();
     }
 
     const QString hicolor = Prefix() + QStringLiteral("/share/icons/hicolor/");

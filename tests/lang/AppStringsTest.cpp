@@ -75,7 +75,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 2);
     EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 14);
     EXPECT_EQ(perRecord[QStringLiteral("CheckUpdate")], 12);
-    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 10);
+    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 12);
     EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }
 
@@ -136,7 +136,8 @@ TEST(AppStrings, GermanFileTranslatesAndSwitchesBack)
 TEST(AppStrings, EnglishTextsQuotedByOtherParts)
 {
     const TAppStrings s;
-    EXPECT_EQ(s.Main.CantCreateDirectory, QStringLiteral("Couldn't create directory \"%s\" !"));
+    EXPECT_EQ(s.Main.CantCreateDirectory,
+              QStringLiteral("Could not create the output folder \"%s\": %s"));
     EXPECT_EQ(s.Main.actExploreDirectory, QStringLiteral("Open directory \"%s\""));
     EXPECT_EQ(s.Main.OK_Renamed, QStringLiteral("OK - Renamed"));
     EXPECT_EQ(s.Main.cbAfterConversion_CloseWindows, QStringLiteral("Shut down the computer"));
@@ -165,10 +166,8 @@ TEST(FormatMsg, EscapesAndPlaceholders)
         QString text, a, b, expected;
     };
     const std::vector<Case> cases = {
-        {s.Main.CantCreateDirectory,
-         QStringLiteral("D:\\Out"),
-         {},
-         QStringLiteral("Couldn't create directory \"D:\\Out\" !")},
+        {s.Main.CantCreateDirectory, QStringLiteral("D:\\Out"), QStringLiteral("Permission denied"),
+         QStringLiteral("Could not create the output folder \"D:\\Out\": Permission denied")},
         {s.Main.AudioBitrateMustBeInteger,
          QStringLiteral("abc"),
          {},
