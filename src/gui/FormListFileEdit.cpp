@@ -285,6 +285,11 @@ bool TFormListFileEdit::AddDirectoryToList(const QString &folder)
     return true;
 }
 
+QTreeWidget *TFormListFileEdit::List() const
+{
+    return m_list;
+}
+
 int TFormListFileEdit::RowCount() const
 {
     return m_list->topLevelItemCount();

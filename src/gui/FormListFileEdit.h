@@ -15,6 +15,7 @@ class QAction;
 class QLabel;
 class QPushButton;
 class QToolBar;
+class QTreeWidget;
 class QTreeWidgetItem;
 
 // The editor of the output-folder list: rows of a check box (offered in the output-folder box or
@@ -49,7 +50,7 @@ public:
     bool DropUrls(const QList<QUrl> &urls);
 
     QAction *Action(const QString &name) const { return m_actions.value(name); }
-    TDirListTree *List() const { return m_list; }
+    QTreeWidget *List() const;
     int RowCount() const;
     // The row's folder and check state, as shown.
     QString RowFolder(int row) const;
