@@ -99,9 +99,17 @@ TFormListFileEdit::TFormListFileEdit(const TAppStrings &strings, const TAppParam
         {"-", nullptr},
         {"actSelectAll", &TFormListFileEdit::SelectAll},
         {"actUnselectAll", &TFormListFileEdit::UnselectAll}};
-    const char *icons[] = {"list-add", "folder-new",      "list-remove",
-                           nullptr,    "document-open",   "document-save",
-                           nullptr,    "edit-select-all", "edit-clear"};
+    // Theme icons where the desktop has them, else the style's own.
+    const std::pair<const char *, QStyle::StandardPixmap> icons[] = {
+        {"list-add", QStyle::SP_FileIcon},
+        {"folder-new", QStyle::SP_FileDialogNewFolder},
+        {"list-remove", QStyle::SP_TrashIcon},
+        {nullptr, QStyle::SP_CustomBase},
+        {"document-open", QStyle::SP_DialogOpenButton},
+        {"document-save", QStyle::SP_DialogSaveButton},
+        {nullptr, QStyle::SP_CustomBase},
+        {"edit-select-all", QStyle::SP_DialogApplyButton},
+        {"edit-clear", QStyle::SP_DialogResetButton}};
 
     m_list = new TDirListTree(this);
     m_list->setObjectName(QStringLiteral("ngDirectories"));
@@ -138,7 +146,7 @@ TFormListFileEdit::TFormListFileEdit(const TAppStrings &strings, const TAppParam
             m_list->addAction(separator);
             continue;
         }
-        QAction *action = NewAction(name, icons[i]);
+        QAction *action = NewAction(name, icons[i].first, icons[i].second);
         connect(action, &QAction::triggered, this, [this, h = handler] { (this->*h)(); });
         m_toolBar->addAction(action);
         m_list->addAction(action);
@@ -188,12 +196,13 @@ TFormListFileEdit::TFormListFileEdit(const TAppStrings &strings, const TAppParam
 
 TFormListFileEdit::~TFormListFileEdit() = default;
 
-QAction *TFormListFileEdit::NewAction(const char *name, const char *icon)
+QAction *TFormListFileEdit::NewAction(const char *name, const char *icon,
+                                      QStyle::StandardPixmap fallback)
 {
     auto *action = new QAction(this);
     action->setObjectName(QLatin1String(name));
-    action->setIcon(QIcon::fromTheme(QLatin1String(icon),
-                                     QApplication::style()->standardIcon(QStyle::SP_FileIcon)));
+    action->setIcon(
+        QIcon::fromTheme(QLatin1String(icon), QApplication::style()->standardIcon(fallback)));
     addAction(action);
     m_actions.insert(QLatin1String(name), action);
     m_actionOrder << action;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QStyle>
 #include <QUrl>
 
 struct TAppParams;
@@ -65,7 +66,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    QAction *NewAction(const char *name, const char *icon);
+    QAction *NewAction(const char *name, const char *icon, QStyle::StandardPixmap fallback);
     QTreeWidgetItem *AppendRow(bool active, const QString &folder);
     void UpdateActions();
     void Accept();
