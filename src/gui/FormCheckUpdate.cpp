@@ -167,10 +167,12 @@ void TFormCheckUpdate::ClearStatus()
 
 void TFormCheckUpdate::ShowAndCheck()
 {
-    ClearStatus();
     show();
     raise();
     activateWindow();
+    if (IsChecking())
+        return; // the check under way goes on showing its text
+    ClearStatus();
     m_startTimer.start();
 }
 
