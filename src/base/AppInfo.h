@@ -66,6 +66,26 @@ inline QString TagsLibraryPage()
 {
     return QStringLiteral("https://taglib.org/");
 }
+// The release date and maker the about window names.
+inline QString ReleaseDate()
+{
+    return QStringLiteral("2018.09.11");
+}
+inline QString Maker()
+{
+    return QStringLiteral("The Quelvo developers");
+}
+// The project pages of the tools the about window names.
+inline QString FFmpegPage()
+{
+    return QStringLiteral("https://ffmpeg.org/");
+}
+inline QString MediaInfoPage()
+{
+    return QStringLiteral("https://mediaarea.net/MediaInfo");
+}
+// The version information the update check reads ([VersionInfo] LastVersion, ReleaseDate);
+// [MAIN] UpdateCheckURL in the settings file replaces it.
 inline QString UpdateInfoUrl()
 {
     return QStringLiteral("https://quelvo.example.org/version.ini");

@@ -53,6 +53,7 @@ struct TAppParams
     bool OpenFileAfterIconClick = false;
     TFileAnalysis FileAnalysis = faNone;
     QString StyleName;
+    QString UpdateCheckURL; // [MAIN] UpdateCheckURL: another address for the update check
     TMP3TagsToWrite MP3TagsToWrite = mttwID3v1;
     TAACTagsToWrite AACTagsToWrite = attwAPE;
     bool SplitChapters = false;

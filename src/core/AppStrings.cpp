@@ -521,6 +521,10 @@ void TAppStrings::SetEN()
     // About window
     About.Caption = T("About");
     About.Donation = T("DONATION");
+    About.Version = T("Version %s");
+    About.BuildWidth = T("%s-bit build");
+    About.ToolsFound = T("Tools found on this machine");
+    About.NotFound = T("not found");
 
     // Tools information window
     ToolsInfo.Caption = T("Tools info");
@@ -540,6 +544,8 @@ void TAppStrings::SetEN()
     DirectoryList.colNo = T("No");
     DirectoryList.colDirectory = T("Directory");
     DirectoryList.lblDragInfo = T("You can drop folders from the file manager");
+    DirectoryList.DirListFilter = T("DIRLIST files");
+    DirectoryList.CantSaveList = T("The directory list could not be written to \"%s\".");
 
     // Update check window
     CheckUpdate.Caption = T("Check for updates");

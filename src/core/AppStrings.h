@@ -318,7 +318,13 @@
     X(FileAnalysis_None)                                                                           \
     X(chSplitChapters)
 
-#define QUELVO_ABOUT_STRINGS(X) X(Caption) X(Donation)
+#define QUELVO_ABOUT_STRINGS(X)                                                                    \
+    X(Caption)                                                                                     \
+    X(Donation)                                                                                    \
+    X(Version)                                                                                     \
+    X(BuildWidth)                                                                                  \
+    X(ToolsFound)                                                                                  \
+    X(NotFound)
 
 #define QUELVO_PROGRESS_STRINGS(X)                                                                 \
     X(Caption)                                                                                     \
@@ -364,7 +370,9 @@
     X(colNo)                                                                                       \
     X(colActive)                                                                                   \
     X(colDirectory)                                                                                \
-    X(lblDragInfo)
+    X(lblDragInfo)                                                                                 \
+    X(DirListFilter)                                                                               \
+    X(CantSaveList)
 
 #define QUELVO_CHECKUPDATE_STRINGS(X)                                                              \
     X(Caption)                                                                                     \

@@ -132,6 +132,8 @@ void ReadLast(const TIniFile &ini, TAppParams &params)
     params.DragAcceptDirectories =
         ini.readBool(SecMain, K("DragAcceptDirectories"), params.DragAcceptDirectories);
     params.StyleName = ini.readString(SecMain, K("StyleName"), params.StyleName);
+    // Read only: the key stays in the file as the user wrote it, and is absent otherwise.
+    params.UpdateCheckURL = ini.readString(SecMain, K("UpdateCheckURL"), params.UpdateCheckURL);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "core/Session.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
+#include "gui/FormAbout.h"
+#include "gui/FormCheckUpdate.h"
 #include "gui/FormErrors.h"
 #include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
@@ -439,8 +441,8 @@ void TFormMain::CreateActions()
     }
 
     // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name : {"actShowOptions", "actShowHideFileInfo", "actPlay", "actShowCmdLine",
-                             "actToolsInfo", "actCheckUpdate", "actAbout"})
+    for (const char *name :
+         {"actShowOptions", "actShowHideFileInfo", "actPlay", "actShowCmdLine", "actToolsInfo"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
     // InitControls sets only the actions its rules cover; these start disabled.
     for (QAction *action : std::as_const(m_notYetAvailable))
@@ -687,6 +689,8 @@ void TFormMain::ConnectActions()
     on("actGoToDonation", [this] { OpenUrl(QUrl(AppInfo::DonationPage())); });
     on("actGoToFacebook", [this] { OpenUrl(QUrl(AppInfo::FacebookPage())); });
     on("actGoToTwitter", [this] { OpenUrl(QUrl(AppInfo::TwitterPage())); });
+    on("actCheckUpdate", [this] { CheckUpdateWindow()->ShowAndCheck(); });
+    on("actAbout", [this] { AboutWindow()->ShowWindow(); });
     for (int column = 0; column < NgColumnCount; ++column) {
         if (QAction *action = m_colActions[column])
             connect(action, &QAction::toggled, this,
@@ -798,6 +802,10 @@ void TFormMain::ApplyLanguage()
     m_panels->SetLang();
     m_grid->Footer()->Refresh();
     m_formErrors->SetLang();
+    if (m_formCheckUpdate)
+        m_formCheckUpdate->SetLang();
+    if (m_formAbout)
+        m_formAbout->SetLang();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1178,6 +1186,25 @@ void TFormMain::OpenIconCell(const QModelIndex &index)
     const QString path = m_session.FileList().GetNgFullFileName(index.row());
     if (QFileInfo(path).isFile())
         OpenUrl(QUrl::fromLocalFile(path));
+}
+
+// The secondary windows below are made when first asked for and then kept.
+TFormCheckUpdate *TFormMain::CheckUpdateWindow()
+{
+    if (!m_formCheckUpdate)
+        m_formCheckUpdate = new TFormCheckUpdate(
+            m_session.Strings(), m_session.Params(), [this](const QUrl &url) { OpenUrl(url); },
+            this);
+    return m_formCheckUpdate;
+}
+
+TFormAbout *TFormMain::AboutWindow()
+{
+    if (!m_formAbout)
+        m_formAbout = new TFormAbout(
+            m_session.Strings(), m_session.Params(), [this](const QUrl &url) { OpenUrl(url); },
+            this);
+    return m_formAbout;
 }
 
 void TFormMain::OpenUrl(const QUrl &url)

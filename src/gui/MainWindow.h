@@ -21,6 +21,8 @@ class TConversionUi;
 class TNotifier;
 class TFileGrid;
 class TFormProgress;
+class TFormCheckUpdate;
+class TFormAbout;
 class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
@@ -121,6 +123,9 @@ public:
     TFormProgress *ProgressWindow() const { return m_progress; }
     // The run's window side; the error window connects itself here (SetErrorWindowHooks).
     TWindowConversionUi *RunUi() const { return m_runUi.get(); }
+    // "Check for updates..." and "About...": made on first use, then kept.
+    TFormCheckUpdate *CheckUpdateWindow();
+    TFormAbout *AboutWindow();
 
 Q_SIGNALS:
     void AddingChanged(bool adding);
@@ -210,6 +215,8 @@ private:
     QMenu *m_trayPopup = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     TFormErrors *m_formErrors = nullptr;
+    TFormCheckUpdate *m_formCheckUpdate = nullptr;
+    TFormAbout *m_formAbout = nullptr;
     TNotifier *m_notifier = nullptr;
     bool m_closeAfterErrorWindow = false; // a close waits for the modal error window
 

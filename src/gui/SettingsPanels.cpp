@@ -1,13 +1,16 @@
 #include "gui/SettingsPanels.h"
 
 #include "base/Log.h"
+#include "base/Utils.h"
 #include "core/AppStrings.h"
 #include "core/ControlRules.h"
 #include "core/EncoderControls.h"
 #include "core/EncodingParams.h"
+#include "core/ListFiles.h"
 #include "core/Profiles.h"
 #include "core/Session.h"
 #include "gui/CollapsiblePanel.h"
+#include "gui/FormListFileEdit.h"
 #include "gui/MetadataPanel.h"
 #include "gui/PanelWidgets.h"
 #include "gui/ProfileList.h"
@@ -259,8 +262,6 @@ QWidget *TSettingsPanels::CreateOutputPanel()
     m_btnOutDirList->setObjectName(QStringLiteral("btnEditOutputDirList"));
     m_btnOutDirList->setIcon(Action(QStringLiteral("actEditOutputDirList"))->icon());
     m_btnOutDirList->setFixedWidth(26);
-    // The directory-list editor is not part of this window yet: the button is shown disabled.
-    m_btnOutDirList->setEnabled(false);
     std::tie(m_lblOutputExists, m_cbOutputExists) =
         NewComboRow(w, "lblIfOutputExists", "cbOutputExists");
     m_chKeepDates = new QCheckBox(w);
@@ -431,6 +432,11 @@ void TSettingsPanels::ConnectWidgets()
             &QAction::trigger);
     connect(Action(QStringLiteral("actBrowseOutDir")), &QAction::triggered, this,
             &TSettingsPanels::BrowseOutDir);
+    // The button opens the editor in every output-folder mode; the action only where the rules
+    // allow it.
+    connect(m_btnOutDirList, &QToolButton::clicked, this, &TSettingsPanels::EditOutputDirList);
+    connect(Action(QStringLiteral("actEditOutputDirList")), &QAction::triggered, this,
+            &TSettingsPanels::EditOutputDirList);
     connect(m_btnInfo, &QToolButton::clicked, this, [this] {
         const QString notes = m_session.Params().AudioBitratesFile;
         if (QFileInfo(notes).isFile())
@@ -663,8 +669,7 @@ void TSettingsPanels::ApplyStates(const TControlStates &st)
     m_cbOutDir->setEnabled(st.OutDirControls);
     m_btnBrowse->setEnabled(st.OutDirControls);
     Action(QStringLiteral("actBrowseOutDir"))->setEnabled(st.OutDirControls);
-    // Without the directory-list editor the list action stays off in every mode.
-    Action(QStringLiteral("actEditOutputDirList"))->setEnabled(false);
+    Action(QStringLiteral("actEditOutputDirList"))->setEnabled(st.OutDirControls);
 
     m_gbAudioTrack->setEnabled(st.AudioTrack);
     for (QWidget *w : std::initializer_list<QWidget *>{m_lblBitrate, m_cbAudioBitrate, m_lblKbits})
@@ -796,6 +801,44 @@ void TSettingsPanels::BrowseOutDir()
     const QString start = QFileInfo(current).isDir() ? current : m_session.Params().ProgramDir;
     m_dialogs.ChooseFolder(window(), WithoutDots(m_session.Strings().Main.actBrowseOutDir), start,
                            [this](const QString &folder) { m_cbOutDir->setEditText(folder); });
+}
+
+void TSettingsPanels::EditOutputDirList()
+{
+    if (!m_dirListEditor) {
+        m_dirListEditor =
+            new TFormListFileEdit(m_session.Strings(), m_session.Params(), m_dialogs, window());
+        connect(m_dirListEditor, &TFormListFileEdit::Warning, this, &TSettingsPanels::Warning);
+        connect(m_dirListEditor, &QDialog::finished, this, &TSettingsPanels::DirListEditorFinished);
+    }
+    if (m_dirListEditor->isVisible())
+        return;
+    TListFileRecs &list = m_session.Params().ArrListOutputDirectories;
+    RemoveDuplicateItems(list, true);
+    m_dirListEditor->SetLang();
+    m_dirListEditor->LoadGridData(list, m_cbOutDir->currentText());
+    m_dirListEditor->setWindowModality(Qt::WindowModal);
+    m_dirListEditor->show(); // modal without a nested event loop; the answer comes by finished
+    m_dirListEditor->raise();
+    m_dirListEditor->activateWindow();
+}
+
+void TSettingsPanels::DirListEditorFinished(int result)
+{
+    if (result != QDialog::Accepted)
+        return;
+    TAppParams &params = m_session.Params();
+    TListFileRecs list = m_dirListEditor->SaveGridData();
+    // The rows keep what was typed; the list holds folders as the list file stores them.
+    for (TListFileRec &item : list)
+        item.ItemValue = TidyPath(item.ItemValue);
+    params.ArrListOutputDirectories = std::move(list);
+    if (!SaveListFiles(params))
+        Q_EMIT Warning(
+            FormatMsg(m_session.Strings().DirectoryList.CantSaveList, params.ListFile_Directories));
+    TMainControls &c = m_session.Controls();
+    c.Output.OutDirItems = LoadComboList(c.Output.OutDir, params.ArrListOutputDirectories).Items;
+    LoadFromControls();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@ class TSession;
 class TCollapsiblePanel;
 class TMetadataPanel;
 class TProfileCombo;
+class TFormListFileEdit;
 struct TControlStates;
 struct TVideoFileInfo;
 class QAction;
@@ -69,6 +70,11 @@ public:
     void GetProfiles();
     TProfileCombo *ProfileList() const { return m_cbProfile; }
 
+    // The list button and actEditOutputDirList: the output-folder list in its editor, shown
+    // window-modal; OK writes the list file and refills the output-folder box.
+    void EditOutputDirList();
+    TFormListFileEdit *DirListEditor() const { return m_dirListEditor; }
+
     // Refills the audio-track list from the file of the newly focused row (analysed off this
     // thread); an empty path (no valid row) leaves the list alone.
     void UpdateCbAudioTrackNo(const QString &fileName);
@@ -101,6 +107,7 @@ private:
     void ApplyToggleTexts();
     void ChooseProfile(int item);
     void BrowseOutDir();
+    void DirListEditorFinished(int result);
     // The widgets into the record; notify: emit ControlsChanged.
     void StoreControls(bool notify = true);
     void AudioTracksArrived(int request, const TVideoFileInfo &info);
@@ -110,6 +117,7 @@ private:
     TSession &m_session;
     TPanelDialogs m_dialogs;
     TMetadataPanel *m_tagPanel = nullptr;
+    TFormListFileEdit *m_dirListEditor = nullptr; // made on first use
     bool m_updating = false;
     bool m_collapsed = false;
     QList<QAction *> m_actions;

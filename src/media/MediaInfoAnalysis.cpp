@@ -241,6 +241,8 @@ struct MediaInfoApi
 std::once_flag gLoadOnce;
 MediaInfoApi gApi;
 QLibrary *gLibrary = nullptr; // kept, never unloaded: gApi points into the library
+// Options are process-wide inside the library: one caller at a time.
+std::mutex gOptionMutex;
 
 void LoadOnce(const QString &libraryPath)
 {
@@ -405,8 +407,7 @@ void GetFileInfoMediaInfo(const QString &fileName, const QString &libraryPath, T
         return;
     // The normal report, not the complete one. The option is process-wide inside the library.
     {
-        static std::mutex optionMutex;
-        const std::lock_guard lock(optionMutex);
+        const std::lock_guard lock(gOptionMutex);
         gApi.Option(nullptr, L"Complete", L"0");
     }
     const QString report = handle.inform();
@@ -415,4 +416,19 @@ void GetFileInfoMediaInfo(const QString &fileName, const QString &libraryPath, T
             return handle.get(kind, stream, parameter);
         },
         report, info);
+}
+
+QString MediaInfoLibraryVersion(const QString &libraryPath)
+{
+    if (libraryPath.isEmpty() || !QFileInfo::exists(libraryPath) ||
+        !LoadMediaInfoLibrary(libraryPath))
+        return {};
+    QString version;
+    {
+        const std::lock_guard lock(gOptionMutex);
+        version = FromWide(gApi.Option(nullptr, L"Info_Version", L""));
+    }
+    // "MediaInfoLib - v23.04"
+    const qsizetype v = version.lastIndexOf(QLatin1String(" - v"));
+    return v >= 0 ? version.mid(v + 4).trimmed() : version.trimmed();
 }

@@ -42,3 +42,6 @@ bool LoadMediaInfoLibrary(const QString &libraryPath);
 // open it. Safe to call from several threads at once (one library handle per call).
 void GetFileInfoMediaInfo(const QString &fileName, const QString &libraryPath,
                           TVideoFileInfo &info);
+
+// The version the library at libraryPath reports, e.g. "23.04"; empty when it cannot be loaded.
+QString MediaInfoLibraryVersion(const QString &libraryPath);

@@ -15,6 +15,7 @@
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggfile.h>
+#include <taglib/taglib.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
@@ -738,4 +739,12 @@ QList<TTagType> TagKindsInFile(const QString &fileName)
     for (const auto &slot : presentSlots(f.file))
         kinds << slot.kind;
     return kinds;
+}
+
+QString TagLibVersion()
+{
+    return QStringLiteral("%1.%2.%3")
+        .arg(TAGLIB_MAJOR_VERSION)
+        .arg(TAGLIB_MINOR_VERSION)
+        .arg(TAGLIB_PATCH_VERSION);
 }

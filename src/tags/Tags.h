@@ -91,3 +91,6 @@ int RemoveTagsFromFile(const QString &fileName, TTagType kind);
 
 // The kinds present in the file (empty when TagLib cannot read it), for information and tests.
 QList<TTagType> TagKindsInFile(const QString &fileName);
+
+// The version of the TagLib the program was built with, e.g. "1.13.1".
+QString TagLibVersion();

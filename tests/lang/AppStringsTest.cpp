@@ -71,9 +71,9 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 41);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 22);
     EXPECT_EQ(perRecord[QStringLiteral("Progress")], 26);
-    EXPECT_EQ(perRecord[QStringLiteral("About")], 2);
+    EXPECT_EQ(perRecord[QStringLiteral("About")], 6);
     EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 2);
-    EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 14);
+    EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 16);
     EXPECT_EQ(perRecord[QStringLiteral("CheckUpdate")], 12);
     EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 12);
     EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
