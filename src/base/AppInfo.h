@@ -61,10 +61,11 @@ inline QString TwitterPage()
 {
     return QStringLiteral("https://quelvo.example.org/social/twitter/");
 }
-// The tag library's web page, opened from the metadata panel.
+// The pages about the libraries and tools Quelvo builds on (on Quelvo's own site), opened from
+// the metadata panel and the about window.
 inline QString TagsLibraryPage()
 {
-    return QStringLiteral("https://taglib.org/");
+    return QStringLiteral("https://quelvo.example.org/credits/taglib/");
 }
 // The release date and maker the about window names.
 inline QString ReleaseDate()
@@ -75,14 +76,13 @@ inline QString Maker()
 {
     return QStringLiteral("The Quelvo developers");
 }
-// The project pages of the tools the about window names.
 inline QString FFmpegPage()
 {
-    return QStringLiteral("https://ffmpeg.org/");
+    return QStringLiteral("https://quelvo.example.org/credits/ffmpeg/");
 }
 inline QString MediaInfoPage()
 {
-    return QStringLiteral("https://mediaarea.net/MediaInfo");
+    return QStringLiteral("https://quelvo.example.org/credits/mediainfo/");
 }
 // The version information the update check reads ([VersionInfo] LastVersion, ReleaseDate);
 // [MAIN] UpdateCheckURL in the settings file replaces it.
