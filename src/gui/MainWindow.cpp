@@ -8,11 +8,13 @@
 #include "core/Driver.h"
 #include "core/FileAdder.h"
 #include "core/FileListAdd.h"
+#include "core/FileListTexts.h"
 #include "core/LstFile.h"
 #include "core/Session.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
 #include "gui/FormErrors.h"
+#include "gui/FormOptions.h"
 #include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
 #include "gui/Notifier.h"
@@ -306,6 +308,10 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     CreateTray();
     CreateRunParts();
     CreateRunWindows();
+    m_options = new TFormOptions(m_session, *m_grid, this);
+    m_options->SetOpenShortcut(Action(QStringLiteral("actShowOptions"))->shortcut());
+    connect(m_options, &TFormOptions::LanguageChosen, this,
+            Guarded(this, [this] { SetLanguage(); }));
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
@@ -351,6 +357,7 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     ApplyLanguage();
     ApplyWindowState();
     m_panels->Start();
+    m_options->Start();
     InitControls();
     if (m_session.FileAdder().IsAdding())
         FollowAdding();
@@ -439,8 +446,8 @@ void TFormMain::CreateActions()
     }
 
     // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name : {"actShowOptions", "actShowHideFileInfo", "actPlay", "actShowCmdLine",
-                             "actToolsInfo", "actCheckUpdate", "actAbout"})
+    for (const char *name : {"actShowHideFileInfo", "actPlay", "actShowCmdLine", "actToolsInfo",
+                             "actCheckUpdate", "actAbout"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
     // InitControls sets only the actions its rules cover; these start disabled.
     for (QAction *action : std::as_const(m_notYetAvailable))
@@ -660,6 +667,7 @@ void TFormMain::ConnectActions()
     on("actExit", [this] { close(); });
     on("actEsc", [this] { EscPressed(); });
     on("actStayOnTop", [this] { ToggleStayOnTop(); });
+    on("actShowOptions", [this] { ShowOptions(); });
     on("actMinimizeToTray", [this] { MinimizeToTray(); });
     on("actShowHideMainWindow", [this] { ShowHideMainWindow(); });
     on("actAddFiles", [this] { AddFiles(); });
@@ -798,6 +806,15 @@ void TFormMain::ApplyLanguage()
     m_panels->SetLang();
     m_grid->Footer()->Refresh();
     m_formErrors->SetLang();
+    m_options->SetLang();
+}
+
+void TFormMain::SetLanguage()
+{
+    m_session.FileList().SetTexts(FileListTextsFromAppStrings(m_session.Strings()));
+    ApplyLanguage();
+    InitControls();
+    Q_EMIT LanguageChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -813,16 +830,7 @@ void TFormMain::ApplyWindowState()
     if (w.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    QTableView *view = m_grid->View();
-    if (!w.ListFontName.isEmpty())
-        view->setFont(QFont(w.ListFontName, w.ListFontSize));
-    const int textHeight = view->fontMetrics().height() + 6;
-    view->verticalHeader()->setDefaultSectionSize(std::max(w.RowHeight, textHeight));
-    view->verticalHeader()->setMinimumSectionSize(std::min(w.RowHeight, textHeight));
-    m_grid->Header()->setMinimumHeight(HeaderHeightForFontSize(view->font().pointSize()));
-    view->setShowGrid(w.GridLines);
-    m_grid->Footer()->setVisible(w.GridFooter);
-    m_grid->Header()->setSectionsMovable(w.AllowColumnMoving);
+    m_grid->ApplyLook(w);
     ApplyColumns();
     m_progress->ApplyWindowState(w);
     const TAppParams &params = m_session.Params();
@@ -1188,15 +1196,35 @@ void TFormMain::OpenUrl(const QUrl &url)
 // ---------------------------------------------------------------------------------------------
 // Window actions
 
+namespace {
+
+void SetStaysOnTop(QWidget *window, bool on)
+{
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing the flags hides a window; it comes back where it was.
+    if (visible)
+        window->show();
+}
+
+} // namespace
+
 void TFormMain::ToggleStayOnTop()
 {
     m_stayOnTop = !m_stayOnTop;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
-    // Changing the flags hides a window; it comes back where it was.
-    if (visible)
-        show();
+    SetStaysOnTop(this, m_stayOnTop);
+    // The secondary windows are this window's dialogs: kept above it, they stay above it while
+    // it stays above everything else.
+    for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
+        SetStaysOnTop(dialog, m_stayOnTop);
     InitControls();
+}
+
+void TFormMain::ShowOptions()
+{
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
 }
 
 void TFormMain::MinimizeToTray()
@@ -1213,6 +1241,7 @@ void TFormMain::MinimizeToTray()
 void TFormMain::ShowHideMainWindow()
 {
     if (isVisible()) {
+        m_options->hide();
         m_progress->hide();
         hide();
     } else {
@@ -1332,6 +1361,7 @@ void TFormMain::RunCloseSequence()
         QFile::remove(preview);
     if (!m_session.Close())
         qCWarning(lcGui) << "some settings could not be written";
+    m_options->hide();
     m_progress->hide();
     hide();
     m_tray->hide();

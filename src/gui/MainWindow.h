@@ -21,6 +21,7 @@ class TConversionUi;
 class TNotifier;
 class TFileGrid;
 class TFormProgress;
+class TFormOptions;
 class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
@@ -96,6 +97,11 @@ public:
     QString InitialFolder() const { return m_initialDir; }
 
     bool StaysOnTop() const { return m_stayOnTop; }
+    TFormOptions *OptionsWindow() const { return m_options; }
+
+    // The session's strings hold a new language: the list's texts, this window, its panels and
+    // the windows it owns take their texts again, then LanguageChanged tells every other window.
+    void SetLanguage();
 
     // The error window: the driver's calls at the start and the end of a run land here.
     TFormErrors *FormErrors() const { return m_formErrors; }
@@ -123,6 +129,8 @@ public:
     TWindowConversionUi *RunUi() const { return m_runUi.get(); }
 
 Q_SIGNALS:
+    // After SetLanguage: a secondary window connects its own SetLang here.
+    void LanguageChanged();
     void AddingChanged(bool adding);
     // A conversion run has ended, after its clean-up and the after-run steps (the driver's
     // Finished, passed on).
@@ -173,6 +181,7 @@ private:
     void SaveFileList();
     void ExploreDirectory();
     void ToggleStayOnTop();
+    void ShowOptions();
     void MinimizeToTray();
     void ShowHideMainWindow();
     void EscPressed();
@@ -192,6 +201,7 @@ private:
 
     TFileGrid *m_grid = nullptr;
     TFormProgress *m_progress = nullptr;
+    TFormOptions *m_options = nullptr;
     std::unique_ptr<TWindowConversionUi> m_runUi;
     QWidget *m_settingsPanel = nullptr;
     TSettingsPanels *m_panels = nullptr; // the settings panel and the metadata panel
