@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -206,10 +207,10 @@ void TFormOptions::CreateWidgets()
     layout->addLayout(strip);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Esc closes a dialog by itself; the key that opened the window closes it as well.
+    // Esc closes a dialog by itself; the key that opened the window closes it as well (see
+    // event()).
     m_actClose = new QAction(this);
     m_actClose->setObjectName(QStringLiteral("actClose"));
-    m_actClose->setShortcutContext(Qt::WindowShortcut);
     addAction(m_actClose);
 }
 
@@ -297,7 +298,37 @@ void TFormOptions::ConnectWidgets()
 
 void TFormOptions::SetOpenShortcut(const QKeySequence &keys)
 {
-    m_actClose->setShortcut(keys);
+    m_openKeys = keys;
+}
+
+namespace {
+
+bool IsKey(const QKeyEvent *key, const QKeySequence &keys)
+{
+    return !keys.isEmpty() && QKeySequence(key->keyCombination()) == keys;
+}
+
+} // namespace
+
+bool TFormOptions::event(QEvent *event)
+{
+    // The main window's "Options..." has the same key and would take it as a shortcut: here it
+    // is this window's own key, delivered to keyPressEvent.
+    if (event->type() == QEvent::ShortcutOverride &&
+        IsKey(static_cast<QKeyEvent *>(event), m_openKeys)) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TFormOptions::keyPressEvent(QKeyEvent *event)
+{
+    if (IsKey(event, m_openKeys)) {
+        m_actClose->trigger();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFormOptions::SetDesktopFolder(const QString &folder)

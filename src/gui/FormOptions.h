@@ -12,6 +12,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -53,6 +54,8 @@ Q_SIGNALS:
     void StyleChosen(const QString &name);
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -75,6 +78,7 @@ private:
     bool m_placed = false;
 
     QAction *m_actClose = nullptr;
+    QKeySequence m_openKeys;
     QGroupBox *m_pnFileList = nullptr;
     QLabel *m_lblFontName = nullptr;
     QFontComboBox *m_cbFont = nullptr;
