@@ -430,7 +430,7 @@ TEST(OptionsWindow, DesktopShortcutIsAnExecutableLauncherOfTheProgram)
     }
 }
 
-TEST(OptionsWindow, StayOnTopKeepsTheOpenSecondaryWindowsAbove)
+TEST(OptionsWindow, StayOnTopKeepsTheSecondaryWindowsAboveAndHidingTakesThemAlong)
 {
     TWindowEnv env;
     TRunningWindow w(env, {});
@@ -444,6 +444,15 @@ TEST(OptionsWindow, StayOnTopKeepsTheOpenSecondaryWindowsAbove)
     w.Action("actStayOnTop")->trigger();
     EXPECT_FALSE(options->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(options->isVisible());
+
+    // Hiding the main window (as the tray's "Show/hide main window" does) takes the options
+    // window along; showing it again leaves the options closed.
+    w.Action("actShowHideMainWindow")->trigger();
+    EXPECT_FALSE(w.Window->isVisible());
+    EXPECT_FALSE(options->isVisible());
+    w.Action("actShowHideMainWindow")->trigger();
+    EXPECT_TRUE(w.Window->isVisible());
+    EXPECT_FALSE(options->isVisible());
 }
 
 TEST(Accessibility, EveryEnabledControlHasANameAndTheListIsATable)
