@@ -240,6 +240,25 @@ TEST(OptionsWindow, GridLookChangesAtOnceAndIsKeptInTheSettings)
     EXPECT_TRUE(again.Session.Params().AcceptAllMediaFiles);
 }
 
+TEST(OptionsWindow, RowMovingDragsARowByItsHandle)
+{
+    TWindowEnv env;
+    TRunningWindow w(env, ThreeFiles(env.Settings.path()));
+    ASSERT_EQ(w.List().rowCount(), 3);
+    const QStringList before = ColumnTexts(w.List(), colFileName);
+    TFileGridRowHandle *handle = w.Window->Grid()->RowHandle();
+    ASSERT_TRUE(handle->sectionsMovable());
+    // What a drag of the first row's handle below the third row does.
+    handle->moveSection(0, 2);
+    EXPECT_EQ(ColumnTexts(w.List(), colFileName), QStringList({before[1], before[2], before[0]}));
+    EXPECT_EQ(handle->visualIndex(0), 0); // the handle keeps its own order
+    EXPECT_EQ(w.Window->Grid()->FocusedRow(), 2);
+
+    TFormOptions *options = OpenOptions(w);
+    Child<QCheckBox>(options, "chFileListAllowRowMoving")->setChecked(false);
+    EXPECT_FALSE(handle->sectionsMovable());
+}
+
 TEST(OptionsWindow, SplitChaptersOffListsAChapteredFileAsOneRow)
 {
     TWindowEnv env;
