@@ -349,8 +349,7 @@ void TAppStrings::SetEN()
     Main.mnuColumns = T("Columns");
     Main.actCheckUpdate = T("Check for updates...");
     Main.chKeepDates = T("Keep the dates of the original files");
-    Main.KeepDates =
-        T("Keeps the creation, last write and the last access time of the original files");
+    Main.KeepDates = T("Keeps the last write and the last access time of the original files");
     Main.TagsNotWritten = T("The output \"%s\" was made, but its tags could not be written: %s");
     Main.TagErrorFileMissing = T("the file does not exist.");
     Main.TagErrorUnsupported = T("this file format cannot hold the chosen kind of tags.");
@@ -370,6 +369,7 @@ void TAppStrings::SetEN()
     Main.CannotWriteFileList = T("Cannot write the file list \"%s\".");
     Main.ColumnHeaders = T("Column headers");
     Main.ListFooter = T("Totals of the checked files");
+    Main.colCheckedName = T("Checked");
     Main.SettingsPanel = T("Settings");
     Main.actSaveJobList = T("Save job list for parallel runs...");
     Main.dlgSaveJobList_Filter = T("Job lists for xargs or GNU parallel (*.txt)");
@@ -486,6 +486,22 @@ void TAppStrings::SetEN()
     Options.FileAnalysis_Quick = T("Quick");
     Options.FileAnalysis_None = T("None");
     Options.chSplitChapters = T("Split files by chapters");
+    Options.FileAnalysisHint =
+        T("How much is read of a file when it is added: Full also asks MediaInfo, Quick reads only "
+          "what ffmpeg reports, None lists the file unread");
+    Options.SplitChaptersHint =
+        T("A file with chapters is listed as one row per chapter, each converted into a file of "
+          "its own (files added from now on)");
+    Options.IconClickOpenHint = T("A click on a row's icon opens the file with its program");
+    Options.gbConversion = T("Conversion");
+    Options.chAcceptAllMediaFiles = T("Accept every media file");
+    Options.AcceptAllMediaFilesHint =
+        T("Adds every audio and video file the program knows, not only Flash videos (FLV, F4V, "
+          "F4P, F4A, F4B)");
+    Options.ShortcutExists = T("Shortcut on the Desktop exists");
+    Options.ShortcutHint = T("Puts a launcher for Quelvo on the desktop");
+    Options.LanguageHint = T("The language of every window; it changes at once");
+    Options.VisualStyleHint = T("The look of the windows");
 
     // Progress window
     Progress.Caption = T("Conversion");

@@ -207,6 +207,7 @@
     X(CannotWriteFileList)                                                                         \
     X(ColumnHeaders)                                                                               \
     X(ListFooter)                                                                                  \
+    X(colCheckedName)                                                                              \
     X(SettingsPanel)                                                                               \
     X(actSaveJobList)                                                                              \
     X(dlgSaveJobList_Filter)                                                                       \
@@ -316,7 +317,17 @@
     X(FileAnalysis_Full)                                                                           \
     X(FileAnalysis_Quick)                                                                          \
     X(FileAnalysis_None)                                                                           \
-    X(chSplitChapters)
+    X(chSplitChapters)                                                                             \
+    X(FileAnalysisHint)                                                                            \
+    X(SplitChaptersHint)                                                                           \
+    X(IconClickOpenHint)                                                                           \
+    X(gbConversion)                                                                                \
+    X(chAcceptAllMediaFiles)                                                                       \
+    X(AcceptAllMediaFilesHint)                                                                     \
+    X(ShortcutExists)                                                                              \
+    X(ShortcutHint)                                                                                \
+    X(LanguageHint)                                                                                \
+    X(VisualStyleHint)
 
 #define QUELVO_ABOUT_STRINGS(X)                                                                    \
     X(Caption)                                                                                     \

@@ -4,6 +4,7 @@
 #include "core/EncodingParams.h"
 #include "core/ListFiles.h"
 
+#include <QDir>
 #include <QStandardPaths>
 
 QStringList OutputFormatItems(const QString &extractText)
@@ -254,6 +255,10 @@ static QString UserFolder(QStandardPaths::StandardLocation location)
 
 QString DesktopFolder()
 {
+    // The variable user-dirs sets, where the session exports it, names the folder directly.
+    const QString fromEnvironment = qEnvironmentVariable("XDG_DESKTOP_DIR");
+    if (!fromEnvironment.isEmpty())
+        return QDir::cleanPath(fromEnvironment);
     return UserFolder(QStandardPaths::DesktopLocation);
 }
 

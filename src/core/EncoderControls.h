@@ -152,7 +152,8 @@ TControlItemLists ControlItemLists(const TAppStrings &strings);
 QString AudioTrackItem0(const QString &autoText = DefaultAutoText,
                         const QString &firstAudioTrackText = QStringLiteral("(first audio track)"));
 
-// The user's Desktop, music and documents folders (XDG user folders); empty when none is known.
+// The user's Desktop, music and documents folders (XDG user folders; the desktop also from
+// $XDG_DESKTOP_DIR); empty when none is known.
 QString DesktopFolder();
 QString MyMusicFolder();
 QString MyDocumentsFolder();

@@ -155,6 +155,13 @@ QVariant TFileList::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     if (role == Qt::DisplayRole)
         return m_texts.Captions[section];
+    if (role == Qt::AccessibleTextRole) {
+        if (section == colActive)
+            return m_texts.CheckedName;
+        if (section == colIcon)
+            return m_texts.IconName;
+        return m_texts.Captions[section].trimmed();
+    }
     return {};
 }
 

@@ -40,6 +40,8 @@ TFileListTexts FileListTextsFromAppStrings(const TAppStrings &strings)
     t.Captions[colAudioStreamSize] = m.colAudioStreamSize;
     t.Captions[colVideo] = m.colVideo;
     t.Captions[colStatus] = m.colStatus;
+    t.CheckedName = m.colCheckedName;
+    t.IconName = m.colIcon;
     t.Ready = m.Ready;
     t.Yes = m.Yes;
     t.AverageShort = m.AverageShort;

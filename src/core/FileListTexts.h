@@ -14,6 +14,9 @@ struct TFileListTexts
     QString Yes = QStringLiteral("Yes");            // colMenu of a split file
     QString AverageShort = QStringLiteral("AVG");   // footer of the bit-rate column
     QString Channels = QStringLiteral("Channels:"); // label inside the audio summary
+    // What a screen reader calls the two columns whose header shows no text.
+    QString CheckedName = QStringLiteral("Checked");
+    QString IconName = QStringLiteral("Icon");
 
     TFileListTexts();
 };

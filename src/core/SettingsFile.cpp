@@ -334,6 +334,7 @@ bool SaveSettingsToIni(const QString &iniName, const TAppParams &params,
     ini.writeString(SecMain, K("AACTagsToWrite"), AACTagsToWriteToText(c.Tags.AACTagsToWrite));
     ini.writeBool(SecMain, K("SplitChapters"), params.SplitChapters);
     ini.writeInteger(SecMain, K("SimultaneousConversions"), params.SimultaneousConversions);
+    ini.writeBool(SecMain, K("AcceptAllMediaFiles"), params.AcceptAllMediaFiles);
     for (const TColumnInfo &column : w.Columns) {
         if (column.Tag == 0 && !column.Name.isEmpty())
             ini.writeString(SecMain, column.Name, ColumnInfoToIniStr(column));

@@ -1,10 +1,13 @@
 #include "gui/FileGrid.h"
 
 #include "core/FileList.h"
+#include "core/WindowState.h"
 #include "gui/DesktopFileIcons.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -137,6 +140,49 @@ void TFileGridFooter::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------------------
 
+TFileGridRowHandle::TFileGridRowHandle(QTableView &view)
+    : QHeaderView(Qt::Vertical, &view), m_view(view)
+{
+    setObjectName(QStringLiteral("ngFileListRowHandle"));
+    setSectionResizeMode(QHeaderView::Fixed);
+    setHighlightSections(false);
+}
+
+void TFileGridRowHandle::SetIndicator(bool on)
+{
+    m_indicator = on;
+    viewport()->update();
+}
+
+QSize TFileGridRowHandle::sizeHint() const
+{
+    return {14, QHeaderView::sizeHint().height()};
+}
+
+void TFileGridRowHandle::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+{
+    painter->save();
+    painter->fillRect(rect, palette().color(QPalette::Button));
+    painter->setPen(palette().color(QPalette::Mid));
+    painter->drawLine(rect.topRight(), rect.bottomRight());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const QModelIndex current = m_view.currentIndex();
+    if (m_indicator && current.isValid() && current.row() == logicalIndex) {
+        // A small arrow pointing at the row, in the text colour so it reads on dark styles too.
+        const QPointF centre = QRectF(rect).center();
+        QPainterPath arrow;
+        arrow.moveTo(centre.x() - 3, centre.y() - 4);
+        arrow.lineTo(centre.x() + 3, centre.y());
+        arrow.lineTo(centre.x() - 3, centre.y() + 4);
+        arrow.closeSubpath();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->fillPath(arrow, palette().color(QPalette::ButtonText));
+    }
+    painter->restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TFileGrid::TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWidget *parent)
     : QWidget(parent), m_list(list)
 {
@@ -149,7 +195,17 @@ TFileGrid::TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWi
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     m_view->setWordWrap(false);
     m_view->setTextElideMode(Qt::ElideMiddle);
-    m_view->verticalHeader()->hide();
+    m_rowHandle = new TFileGridRowHandle(*m_view);
+    m_view->setVerticalHeader(m_rowHandle);
+    // Dragging a row's handle moves the row in the list; the handle itself keeps its order.
+    connect(m_rowHandle, &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        {
+            const QSignalBlocker block(m_rowHandle);
+            m_rowHandle->moveSection(to, from);
+        }
+        m_list.moveRows({}, from, 1, {}, to > from ? to + 1 : to);
+        m_view->setCurrentIndex(m_list.index(to, std::max(m_view->currentIndex().column(), 0)));
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView *header = m_view->horizontalHeader();
     header->setObjectName(QStringLiteral("ngFileListHeader"));
@@ -171,6 +227,34 @@ TFileGrid::TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWi
     layout->addWidget(m_view, 1);
     layout->addWidget(m_footer);
     setFocusProxy(m_view);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_rowHandle,
+            [this] { m_rowHandle->viewport()->update(); });
+}
+
+void TFileGrid::ApplyLook(const TWindowState &look)
+{
+    // Without a font of its own the grid keeps the desktop's font and its size.
+    QFont font = m_view->font();
+    if (!look.ListFontName.isEmpty()) {
+        font = QFont(look.ListFontName);
+        font.setPointSize(std::max(look.ListFontSize, 1));
+    }
+    m_view->setFont(font);
+    QFont headerFont = Header()->font();
+    headerFont.setPointSize(font.pointSize());
+    Header()->setFont(headerFont);
+    Header()->setMinimumHeight(HeaderHeightForFontSize(font.pointSize()));
+    const int textHeight = QFontMetrics(font).height() + 6;
+    m_rowHandle->setMinimumSectionSize(std::min(look.RowHeight, textHeight));
+    // Also resizes every row there is.
+    m_rowHandle->setDefaultSectionSize(std::max(look.RowHeight, textHeight));
+    m_view->setShowGrid(look.GridLines);
+    m_footer->setVisible(look.GridFooter);
+    m_footer->updateGeometry();
+    Header()->setSectionsMovable(look.AllowColumnMoving);
+    m_rowHandle->SetIndicator(look.RowIndicator);
+    m_rowHandle->setSectionsMovable(look.AllowRowMoving);
+    m_rowHandle->setVisible(look.RowIndicator || look.AllowRowMoving);
 }
 
 QHeaderView *TFileGrid::Header() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QWidget>
 
 class TFileList;
 class TDesktopFileIconProvider;
+struct TWindowState;
 class QHeaderView;
 
 // How the grid draws a row: the file-type icon, bold file names (chapter rows plain), and unchecked
@@ -45,6 +47,25 @@ private:
     QTableView &m_view;
 };
 
+// The narrow column at the left of the rows: it marks the current row (the row indicator) and,
+// where rows may be moved, is the handle that drags a row to another place.
+class TFileGridRowHandle : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit TFileGridRowHandle(QTableView &view);
+    void SetIndicator(bool on);
+    bool Indicator() const { return m_indicator; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    QTableView &m_view;
+    bool m_indicator = true;
+};
+
 // The file list grid with its footer below it.
 class TFileGrid : public QWidget
 {
@@ -56,6 +77,11 @@ public:
     QHeaderView *Header() const;
     TFileGridFooter *Footer() const { return m_footer; }
 
+    // The look the options window sets: font, row height, lines, footer, row indicator, and
+    // whether rows and columns may be moved.
+    void ApplyLook(const TWindowState &look);
+    TFileGridRowHandle *RowHandle() const { return m_rowHandle; }
+
     QList<int> SelectedRows() const; // rows selected in the view, ascending
     int FocusedRow() const;          // the current row, or -1
 
@@ -63,4 +89,5 @@ private:
     TFileList &m_list;
     QTableView *m_view = nullptr;
     TFileGridFooter *m_footer = nullptr;
+    TFileGridRowHandle *m_rowHandle = nullptr;
 };

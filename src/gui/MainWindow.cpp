@@ -8,6 +8,7 @@
 #include "core/Driver.h"
 #include "core/FileAdder.h"
 #include "core/FileListAdd.h"
+#include "core/FileListTexts.h"
 #include "core/LstFile.h"
 #include "core/Session.h"
 #include "gui/DesktopFileIcons.h"
@@ -15,6 +16,7 @@
 #include "gui/FormAbout.h"
 #include "gui/FormCheckUpdate.h"
 #include "gui/FormErrors.h"
+#include "gui/FormOptions.h"
 #include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
 #include "gui/Notifier.h"
@@ -308,6 +310,10 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     CreateTray();
     CreateRunParts();
     CreateRunWindows();
+    m_options = new TFormOptions(m_session, *m_grid, this);
+    m_options->SetOpenShortcut(Action(QStringLiteral("actShowOptions"))->shortcut());
+    connect(m_options, &TFormOptions::LanguageChosen, this,
+            Guarded(this, [this] { SetLanguage(); }));
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
@@ -353,6 +359,7 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     ApplyLanguage();
     ApplyWindowState();
     m_panels->Start();
+    m_options->Start();
     InitControls();
     if (m_session.FileAdder().IsAdding())
         FollowAdding();
@@ -441,8 +448,7 @@ void TFormMain::CreateActions()
     }
 
     // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name :
-         {"actShowOptions", "actShowHideFileInfo", "actPlay", "actShowCmdLine", "actToolsInfo"})
+    for (const char *name : {"actShowHideFileInfo", "actPlay", "actShowCmdLine", "actToolsInfo"})
         m_notYetAvailable.insert(Action(QLatin1String(name)));
     // InitControls sets only the actions its rules cover; these start disabled.
     for (QAction *action : std::as_const(m_notYetAvailable))
@@ -662,6 +668,7 @@ void TFormMain::ConnectActions()
     on("actExit", [this] { close(); });
     on("actEsc", [this] { EscPressed(); });
     on("actStayOnTop", [this] { ToggleStayOnTop(); });
+    on("actShowOptions", [this] { ShowOptions(); });
     on("actMinimizeToTray", [this] { MinimizeToTray(); });
     on("actShowHideMainWindow", [this] { ShowHideMainWindow(); });
     on("actAddFiles", [this] { AddFiles(); });
@@ -806,6 +813,15 @@ void TFormMain::ApplyLanguage()
         m_formCheckUpdate->SetLang();
     if (m_formAbout)
         m_formAbout->SetLang();
+    m_options->SetLang();
+}
+
+void TFormMain::SetLanguage()
+{
+    m_session.FileList().SetTexts(FileListTextsFromAppStrings(m_session.Strings()));
+    ApplyLanguage();
+    InitControls();
+    Q_EMIT LanguageChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -821,16 +837,7 @@ void TFormMain::ApplyWindowState()
     if (w.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
 
-    QTableView *view = m_grid->View();
-    if (!w.ListFontName.isEmpty())
-        view->setFont(QFont(w.ListFontName, w.ListFontSize));
-    const int textHeight = view->fontMetrics().height() + 6;
-    view->verticalHeader()->setDefaultSectionSize(std::max(w.RowHeight, textHeight));
-    view->verticalHeader()->setMinimumSectionSize(std::min(w.RowHeight, textHeight));
-    m_grid->Header()->setMinimumHeight(HeaderHeightForFontSize(view->font().pointSize()));
-    view->setShowGrid(w.GridLines);
-    m_grid->Footer()->setVisible(w.GridFooter);
-    m_grid->Header()->setSectionsMovable(w.AllowColumnMoving);
+    m_grid->ApplyLook(w);
     ApplyColumns();
     m_progress->ApplyWindowState(w);
     const TAppParams &params = m_session.Params();
@@ -1215,15 +1222,35 @@ void TFormMain::OpenUrl(const QUrl &url)
 // ---------------------------------------------------------------------------------------------
 // Window actions
 
+namespace {
+
+void SetStaysOnTop(QWidget *window, bool on)
+{
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    // Changing the flags hides a window; it comes back where it was.
+    if (visible)
+        window->show();
+}
+
+} // namespace
+
 void TFormMain::ToggleStayOnTop()
 {
     m_stayOnTop = !m_stayOnTop;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, m_stayOnTop);
-    // Changing the flags hides a window; it comes back where it was.
-    if (visible)
-        show();
+    SetStaysOnTop(this, m_stayOnTop);
+    // The secondary windows are this window's dialogs: kept above it, they stay above it while
+    // it stays above everything else.
+    for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
+        SetStaysOnTop(dialog, m_stayOnTop);
     InitControls();
+}
+
+void TFormMain::ShowOptions()
+{
+    m_options->show();
+    m_options->raise();
+    m_options->activateWindow();
 }
 
 void TFormMain::MinimizeToTray()
@@ -1240,6 +1267,7 @@ void TFormMain::MinimizeToTray()
 void TFormMain::ShowHideMainWindow()
 {
     if (isVisible()) {
+        m_options->hide();
         m_progress->hide();
         hide();
     } else {
@@ -1359,6 +1387,7 @@ void TFormMain::RunCloseSequence()
         QFile::remove(preview);
     if (!m_session.Close())
         qCWarning(lcGui) << "some settings could not be written";
+    m_options->hide();
     m_progress->hide();
     hide();
     m_tray->hide();

@@ -23,6 +23,7 @@ class TFileGrid;
 class TFormProgress;
 class TFormCheckUpdate;
 class TFormAbout;
+class TFormOptions;
 class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
@@ -98,6 +99,11 @@ public:
     QString InitialFolder() const { return m_initialDir; }
 
     bool StaysOnTop() const { return m_stayOnTop; }
+    TFormOptions *OptionsWindow() const { return m_options; }
+
+    // The session's strings hold a new language: the list's texts, this window, its panels and
+    // the windows it owns take their texts again, then LanguageChanged tells every other window.
+    void SetLanguage();
 
     // The error window: the driver's calls at the start and the end of a run land here.
     TFormErrors *FormErrors() const { return m_formErrors; }
@@ -128,6 +134,8 @@ public:
     TFormAbout *AboutWindow();
 
 Q_SIGNALS:
+    // After SetLanguage: a secondary window connects its own SetLang here.
+    void LanguageChanged();
     void AddingChanged(bool adding);
     // A conversion run has ended, after its clean-up and the after-run steps (the driver's
     // Finished, passed on).
@@ -178,6 +186,7 @@ private:
     void SaveFileList();
     void ExploreDirectory();
     void ToggleStayOnTop();
+    void ShowOptions();
     void MinimizeToTray();
     void ShowHideMainWindow();
     void EscPressed();
@@ -197,6 +206,7 @@ private:
 
     TFileGrid *m_grid = nullptr;
     TFormProgress *m_progress = nullptr;
+    TFormOptions *m_options = nullptr;
     std::unique_ptr<TWindowConversionUi> m_runUi;
     QWidget *m_settingsPanel = nullptr;
     TSettingsPanels *m_panels = nullptr; // the settings panel and the metadata panel

@@ -308,6 +308,10 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
     SetFieldCaption(m_lblYear, m_edYear, m.TagYear);
     SetFieldCaption(m_lblTrackNo, m_edTrackNo, m.TagTrackNo);
     SetFieldCaption(m_lblGenre, m_cbGenres, m.TagGenre);
+    // An editable list and its edit field take no name from its label.
+    m_cbGenres->setAccessibleName(Bare(m.TagGenre));
+    if (QLineEdit *edit = m_cbGenres->lineEdit())
+        edit->setAccessibleName(Bare(m.TagGenre));
     SetFieldCaption(m_lblComment, m_meComment, m.TagComment);
     SetFieldCaption(m_lblMP3Tags, m_cbMP3Tags, m.MP3TagsToWrite);
     SetFieldCaption(m_lblAACTags, m_cbAACTags, m.AACTagsToWrite);

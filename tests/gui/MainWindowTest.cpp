@@ -482,12 +482,12 @@ TEST(MainWindow, ActionsShortcutsAndMenus)
     for (const char *name : {"actAddFiles", "actAddFolder", "actLoadFileList", "actExit",
                              "actGoToHomePage", "actHelp"})
         EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
-    // The options window comes later: its action and its tool-bar button look disabled.
-    EXPECT_FALSE(w.Action("actShowOptions")->isEnabled());
+    // "Options..." and its tool-bar button are usable with an empty list.
+    EXPECT_TRUE(w.Action("actShowOptions")->isEnabled());
     const QWidget *options =
         w.Window->findChild<QToolBar *>()->widgetForAction(w.Action("actShowOptions"));
     ASSERT_NE(options, nullptr);
-    EXPECT_FALSE(options->isEnabled());
+    EXPECT_TRUE(options->isEnabled());
 
     const QList<QAction *> menus = w.Window->menuBar()->actions();
     ASSERT_EQ(menus.size(), 4);
