@@ -212,7 +212,8 @@ TEST(SettingsFile, NewFileKeyOrder)
                             "MP3TagsToWrite",
                             "AACTagsToWrite",
                             "SplitChapters",
-                            "SimultaneousConversions"};
+                            "SimultaneousConversions",
+                            "ColumnsAutoFit"};
     for (int i = 0; i < NgColumnCount; ++i) {
         if (NgColumnDef(i).Tag == 0)
             expected << QLatin1String(NgColumnDef(i).Name);
