@@ -7,6 +7,7 @@
 #include "core/CommandLine.h"
 #include "core/Session.h"
 #include "gui/MainWindow.h"
+#include "gui/SingleInstance.h"
 #include "media/ProbeClient.h"
 #include "media/ProbeModule.h"
 
@@ -44,22 +45,60 @@ int WindowRunExitStatus(const TSession &session, const TConversionResult &result
     return result.End == TRunEnd::NothingChecked ? ueNotStarted : ueOk;
 }
 
+// A plain start names files only: every argument that is not a switch (all after "--").
+QStringList FileArguments(const QStringList &args)
+{
+    QStringList files;
+    bool switches = true;
+    for (const QString &arg : args) {
+        if (switches && arg == QLatin1String("--")) {
+            switches = false;
+            continue;
+        }
+        if (switches && arg.startsWith(QLatin1Char('-')) && !QFileInfo::exists(arg))
+            continue;
+        files << QFileInfo(arg).absoluteFilePath();
+    }
+    return files;
+}
+
+bool AsksForAutoConvert(const QStringList &args)
+{
+    for (const QString &arg : args) {
+        if (arg.compare(QLatin1String("-AUTOCONVERT"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 int RunWindow(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::Name());
     QApplication::setApplicationDisplayName(AppInfo::Name());
-    TSession session;
+    const QStringList args = QCoreApplication::arguments().mid(1);
     TSessionOptions options;
+    // One window per settings file: a plain start while one is open hands its files over to it.
+    // A run that converts (-AUTOCONVERT) is a job of its own and never handed over.
+    TSingleInstance instance;
+    if (!AsksForAutoConvert(args)) {
+        const QString socket = TSingleInstance::SocketPath(TSession::SettingsFileOf(options));
+        if (TSingleInstance::HandOver(socket, FileArguments(args)))
+            return 0;
+        instance.Listen(socket);
+    }
+    TSession session;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         options.Screen = screen->size();
     TFormMain window(session);
+    QObject::connect(&instance, &TSingleInstance::OpenRequested, &window,
+                     &TFormMain::OpenFromOtherStart);
     // Before the start-up: a signal during it closes the window once the event loop runs.
     const TCloseOnSignal closeOnSignal(&window, [&window] { window.AbortRunAndClose(); });
     std::optional<TConversionResult> lastRun;
     QObject::connect(&window, &TFormMain::ConversionFinished,
                      [&lastRun](const TConversionResult &result) { lastRun = result; });
-    window.Start(QCoreApplication::arguments().mid(1), options);
+    window.Start(args, options);
     window.show();
     const int status = app.exec();
     const TRunParams &run = session.Params().RunParams;

@@ -1,5 +1,6 @@
 #include "base/Utils.h"
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -498,4 +499,63 @@ bool ColorFromText(const QString &text, TColor &out)
     if (ok)
         out = color;
     return ok;
+}
+
+namespace {
+
+// The next run of digits or of other characters from pos.
+QStringView NextRun(QStringView text, qsizetype &pos)
+{
+    const qsizetype start = pos;
+    const bool digits = text[pos].isDigit();
+    while (pos < text.size() && text[pos].isDigit() == digits)
+        ++pos;
+    return text.mid(start, pos - start);
+}
+
+// Digit runs by value, whatever their length or leading zeros.
+int CompareNumbers(QStringView a, QStringView b)
+{
+    while (a.size() > 1 && a.front() == u'0')
+        a = a.mid(1);
+    while (b.size() > 1 && b.front() == u'0')
+        b = b.mid(1);
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b);
+}
+
+// QCollator's own numeric mode is lost in the C locale (a service, a minimal container): the
+// digit runs are compared here and only the text between them goes to the collator.
+int CompareNatural(const QCollator &collator, QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QStringView ra = NextRun(a, i);
+        const QStringView rb = NextRun(b, j);
+        const bool na = ra.front().isDigit();
+        const bool nb = rb.front().isDigit();
+        int order = 0;
+        if (na && nb)
+            order = CompareNumbers(ra, rb);
+        else
+            order = collator.compare(ra.toString().toCaseFolded(), rb.toString().toCaseFolded());
+        if (order != 0)
+            return order;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+} // namespace
+
+void SortNatural(QStringList &names)
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+        return CompareNatural(collator, a, b) < 0;
+    });
 }

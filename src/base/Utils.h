@@ -55,6 +55,10 @@ QString SizeToTextBytes(qint64 bytes); // unit word " bytes"
 enum class TSpecialFolder { Desktop, MyMusic, MyDocuments };
 
 // Removes one trailing "." and then one trailing "/"; the root "/" stays "/".
+// Sorts names as people read them: digits by value (clip2 before clip10), letters in the
+// locale's order without regard to case; equal names keep their order.
+void SortNatural(QStringList &names);
+
 QString TidyPath(const QString &path);
 // Runs of "/" become one; a leading "/" stays (it is the root).
 QString CollapseSlashes(const QString &path);

@@ -224,6 +224,18 @@ void TAppStrings::SetEN()
     Main.actAddFiles = T("Add files to list...");
     Main.actAddFolder = T("Add files from folder...");
     Main.actRemoveChecked = T("Remove checked files from list");
+    Main.actRemoveSelected = T("Remove selected files from list");
+    Main.actToggleCheckSelected = T("Check or uncheck selected files");
+    Main.CloseDuringRun = T("A conversion is running. Abort it and quit?");
+    Main.btnAbortAndQuit = T("Abort and quit");
+    Main.btnKeepConverting = T("Keep converting");
+    Main.FilesLeftOut = T("These files were not added:");
+    Main.LeftOutType = T("%s: this type of file is not accepted");
+    Main.LeftOutMissing = T("%s: the file does not exist");
+    Main.LeftOutUnreadable = T("%s: the file cannot be read");
+    Main.btnAcceptAllAndAdd = T("Accept every media file and add them");
+    Main.BitratesCaption = T("Typical audio bit rates");
+    Main.CannotReadFile = T("Cannot read the file \"%s\".");
     Main.actMinimizeToTray = T("Minimize to system tray");
     Main.actShowMainWindow = T("Show main window");
     Main.actLoadFileList = T("Load file list...");
@@ -402,6 +414,8 @@ void TAppStrings::SetEN()
     Errors.actClose = T("Close");
     Errors.actSaveLog = T("Save log...");
     Errors.actClearLog = T("Clear log");
+    Errors.NoErrorsInLastRun = T("No errors in the last run.");
+    Errors.LastRunWithErrors = T("Errors of the run of %s");
     Errors.dlgSaveLogFilter = T("Log file");
     Errors.LogInputDamaged = T("File no %s \"%s\" is probably damaged!");
     Errors.LogNoSpace = T("File no %s \"%s\" could not be converted: No space left on device!");

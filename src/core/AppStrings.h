@@ -66,6 +66,18 @@
     X(actAddFiles)                                                                                 \
     X(actAddFolder)                                                                                \
     X(actRemoveChecked)                                                                            \
+    X(actRemoveSelected)                                                                           \
+    X(actToggleCheckSelected)                                                                      \
+    X(CloseDuringRun)                                                                              \
+    X(btnAbortAndQuit)                                                                             \
+    X(btnKeepConverting)                                                                           \
+    X(FilesLeftOut)                                                                                \
+    X(LeftOutType)                                                                                 \
+    X(LeftOutMissing)                                                                              \
+    X(LeftOutUnreadable)                                                                           \
+    X(btnAcceptAllAndAdd)                                                                          \
+    X(BitratesCaption)                                                                             \
+    X(CannotReadFile)                                                                              \
     X(actMinimizeToTray)                                                                           \
     X(actShowMainWindow)                                                                           \
     X(actLoadFileList)                                                                             \
@@ -237,6 +249,8 @@
     X(actClose)                                                                                    \
     X(actSaveLog)                                                                                  \
     X(actClearLog)                                                                                 \
+    X(NoErrorsInLastRun)                                                                           \
+    X(LastRunWithErrors)                                                                           \
     X(dlgSaveLogFilter)                                                                            \
     X(LogInputDamaged)                                                                             \
     X(LogNoSpace)                                                                                  \

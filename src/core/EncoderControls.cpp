@@ -1,5 +1,6 @@
 #include "core/EncoderControls.h"
 
+#include "base/Utils.h"
 #include "core/AppStrings.h"
 #include "core/EncodingParams.h"
 #include "core/ListFiles.h"
@@ -270,6 +271,22 @@ QString MyMusicFolder()
 QString MyDocumentsFolder()
 {
     return UserFolder(QStandardPaths::DocumentsLocation);
+}
+
+QString ModeOutputFolder(const TOutputControls &out, const QString &inputFolder)
+{
+    switch (out.OutDirMode) {
+    case odmSameAsInput:
+        return inputFolder;
+    case odmDesktop:
+        return DesktopFolder();
+    case odmMyMusic:
+        return MyMusicFolder();
+    case odmMyDocuments:
+        return MyDocumentsFolder();
+    default:
+        return TidyPath(out.OutDir.trimmed());
+    }
 }
 
 void PrepareControls(TMainControls &c, const QString &autoText, const TListFileRecs &outDirList)

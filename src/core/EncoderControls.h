@@ -157,6 +157,9 @@ QString AudioTrackItem0(const QString &autoText = DefaultAutoText,
 QString DesktopFolder();
 QString MyMusicFolder();
 QString MyDocumentsFolder();
+// The folder a run writes into by the output controls, for an input in inputFolder (the mode
+// "the same as the input" has no other; a custom folder as typed, tidied).
+QString ModeOutputFolder(const TOutputControls &out, const QString &inputFolder);
 
 // Start state of every list: default indexes, the audio-track list with item 0 only, the output
 // folder set to the Desktop unless a text is already there and its drop-down filled from the

@@ -2,6 +2,7 @@
 
 #include "base/HandOver.h"
 #include "base/Log.h"
+#include "base/Utils.h"
 #include "core/AddBatch.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
@@ -55,18 +56,33 @@ public:
     bool Aborted() const { return m_aborted && m_aborted(); }
 
     QStringList Paths;
-    QStringList UnreadableListFiles;
+    TAddLeftOut LeftOut;
 
 private:
-    void AddName(const QString &name)
+    // fromFolder: found by a scan, where files of other kinds are expected and not worth a word.
+    void AddName(const QString &name, bool fromFolder = false)
     {
-        const bool accepted =
-            m_acceptAll ? TFileList::IsMediaFileExt(name) : TFileList::IsFlashVideoExt(name);
-        if (name.isEmpty() || !accepted)
+        if (name.isEmpty())
             return;
         const QString fullPath = QDir::cleanPath(QFileInfo(name).absoluteFilePath());
+        const QFileInfo info(fullPath);
+        if (info.isDir())
+            return; // a folder where folders are not taken
+        const bool accepted =
+            m_acceptAll ? TFileList::IsMediaFileExt(name) : TFileList::IsFlashVideoExt(name);
+        if (!accepted) {
+            if (!fromFolder || TFileList::IsMediaFileExt(name))
+                LeftOut.NotAccepted.append(fullPath);
+            return;
+        }
         // Regular files only: a FIFO or device with a media extension would block the analysers.
-        if (QFileInfo(fullPath).isFile())
+        if (!info.exists())
+            LeftOut.Missing.append(fullPath);
+        else if (!info.isFile())
+            return;
+        else if (!info.isReadable())
+            LeftOut.Unreadable.append(fullPath);
+        else
             Paths.append(fullPath);
     }
 
@@ -81,7 +97,7 @@ private:
         for (const QString &file : std::as_const(files)) {
             if (Aborted())
                 return;
-            AddName(file);
+            AddName(file, true);
         }
     }
 
@@ -89,7 +105,7 @@ private:
     {
         QStringList names;
         if (!ReadFileListPaths(listFile, names)) {
-            UnreadableListFiles.append(listFile);
+            LeftOut.UnreadableListFiles.append(listFile);
             return;
         }
         for (const QString &name : std::as_const(names))
@@ -135,9 +151,7 @@ TAddRequest TAddRequest::Dropped(const QStringList &paths, bool acceptDirectorie
         if (!path.isEmpty())
             sorted.append(path);
     }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
+    SortNatural(sorted);
     TAddRequest request;
     request.AcceptDirectories = acceptDirectories;
     request.Renumber = true;
@@ -177,7 +191,7 @@ QString DialogsInitialDirOf(const TAddRequest &request)
 }
 
 QStringList AddRequestPaths(const TAddRequest &request, bool acceptAllMediaFiles,
-                            const std::function<bool()> &aborted, QStringList *unreadableListFiles)
+                            const std::function<bool()> &aborted, TAddLeftOut *leftOut)
 {
     TRequestExpander expander(acceptAllMediaFiles, aborted);
     for (const TAddRequest::TItem &item : request.Items) {
@@ -185,8 +199,8 @@ QStringList AddRequestPaths(const TAddRequest &request, bool acceptAllMediaFiles
             break;
         expander.AddItem(item, request.AcceptDirectories);
     }
-    if (unreadableListFiles)
-        *unreadableListFiles = expander.UnreadableListFiles;
+    if (leftOut)
+        *leftOut = expander.LeftOut;
     return expander.Paths;
 }
 
@@ -262,12 +276,14 @@ bool TFileAdder::Start(const TAddRequest &request)
                                     acceptAll = job->Settings.AcceptAllMediaFiles,
                                     aborted = AbortTest(m_list, job->Stop)] {
         HandOverReceived();
-        QStringList unreadable;
-        const QStringList paths = AddRequestPaths(request, acceptAll, aborted, &unreadable);
+        TAddLeftOut leftOut;
+        const QStringList paths = AddRequestPaths(request, acceptAll, aborted, &leftOut);
         HandOverSent();
-        QMetaObject::invokeMethod(this, "OnRequestExpanded", Qt::QueuedConnection,
-                                  Q_ARG(quint64, id), Q_ARG(QStringList, paths),
-                                  Q_ARG(QStringList, unreadable));
+        QMetaObject::invokeMethod(
+            this, "OnRequestExpanded", Qt::QueuedConnection, Q_ARG(quint64, id),
+            Q_ARG(QStringList, paths), Q_ARG(QStringList, leftOut.UnreadableListFiles),
+            Q_ARG(QStringList, leftOut.NotAccepted), Q_ARG(QStringList, leftOut.Missing),
+            Q_ARG(QStringList, leftOut.Unreadable));
         HandOverSent(); // the call read this object; the destructor waits for the pool
     };
     HandOverSent();
@@ -297,13 +313,18 @@ void TFileAdder::FinishIfAborted()
 }
 
 void TFileAdder::OnRequestExpanded(quint64 jobId, const QStringList &paths,
+                                   const QStringList &unreadableListFiles,
+                                   const QStringList &notAccepted, const QStringList &missing,
                                    const QStringList &unreadable)
 {
     HandOverReceived();
     if (!m_job || m_job->Id != jobId)
         return; // a request that was aborted meanwhile
-    for (const QString &listFile : unreadable)
+    for (const QString &listFile : unreadableListFiles)
         Q_EMIT ListFileUnreadable(listFile);
+    if (!notAccepted.isEmpty() || !missing.isEmpty() || !unreadable.isEmpty()) {
+        Q_EMIT FilesLeftOut(notAccepted, missing, unreadable);
+    }
     if (Aborted()) {
         Finish(true);
         return;

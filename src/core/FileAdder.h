@@ -41,7 +41,7 @@ struct TAddRequest
     static TAddRequest Folder(const QString &folder);
     // "Load file list...".
     static TAddRequest ListFile(const QString &listFile);
-    // Items dropped on the window: sorted by name without regard to case, empty ones left out.
+    // Items dropped on the window: in natural name order (SortNatural), empty ones left out.
     static TAddRequest Dropped(const QStringList &paths, bool acceptDirectories);
 };
 
@@ -50,14 +50,30 @@ struct TAddRequest
 // (a scanned folder itself, a file's folder; list files change nothing). Empty when none.
 QString DialogsInitialDirOf(const TAddRequest &request);
 
+// What a request named but could not add, each as an absolute path: files of a type not accepted
+// (from a folder only media files, which "Accept every media file" would take), names of no
+// existing file, files that cannot be read, and list files that cannot be read.
+struct TAddLeftOut
+{
+    QStringList NotAccepted;
+    QStringList Missing;
+    QStringList Unreadable;
+    QStringList UnreadableListFiles;
+    bool IsEmpty() const
+    {
+        return NotAccepted.isEmpty() && Missing.isEmpty() && Unreadable.isEmpty() &&
+               UnreadableListFiles.isEmpty();
+    }
+};
+
 // The names a request stands for, in order: list files read, folders scanned (then filtered by
 // the accepted extensions), every name made an absolute clean path, and only accepted existing
-// regular files kept. Duplicates stay; the list drops them. aborted is asked between scan steps;
-// unreadableListFiles (when given) receives the list files that could not be read. Runs on any
-// thread: it touches no list.
+// readable regular files kept. Duplicates stay; the list drops them. aborted is asked between
+// scan steps; leftOut (when given) receives what was named but left out. Runs on any thread: it
+// touches no list.
 QStringList AddRequestPaths(const TAddRequest &request, bool acceptAllMediaFiles,
                             const std::function<bool()> &aborted = {},
-                            QStringList *unreadableListFiles = nullptr);
+                            TAddLeftOut *leftOut = nullptr);
 
 // Adds files to a file list without blocking the list's thread: the window's way of adding.
 //
@@ -107,6 +123,10 @@ Q_SIGNALS:
     void AddingFinished(int added, bool aborted);
     // A list file of the request could not be read (the rest of the request still goes on).
     void ListFileUnreadable(const QString &listFile);
+    // Once per request, before its rows arrive, when it named files it leaves out (see
+    // TAddLeftOut; the list files are told by ListFileUnreadable).
+    void FilesLeftOut(const QStringList &notAccepted, const QStringList &missing,
+                      const QStringList &unreadable);
 
 private:
     struct TJob;
@@ -114,6 +134,8 @@ private:
     bool Aborted() const;
     // Called by name (queued) from the worker threads: see base/HandOver.h.
     Q_INVOKABLE void OnRequestExpanded(quint64 jobId, const QStringList &paths,
+                                       const QStringList &unreadableListFiles,
+                                       const QStringList &notAccepted, const QStringList &missing,
                                        const QStringList &unreadable);
     Q_INVOKABLE void FinishIfAborted();
     void PostDrain();

@@ -541,6 +541,40 @@ void TFileList::RemoveChecked()
     RenumNg();
 }
 
+void TFileList::RemoveSelected(const QList<int> &selectedRows)
+{
+    QList<int> rows;
+    for (const int row : selectedRows) {
+        if (IsValidRowIndex(row))
+            rows.append(row);
+    }
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    // From the last row to the first, one removal per run of adjacent rows.
+    qsizetype i = rows.size() - 1;
+    while (i >= 0) {
+        qsizetype first = i;
+        while (first > 0 && rows[first - 1] == rows[first] - 1)
+            --first;
+        removeRows(rows[first], rows[i] - rows[first] + 1);
+        i = first - 1;
+    }
+    Q_EMIT ListChanged();
+    RenumNg();
+}
+
+void TFileList::ToggleCheckSelected(const QList<int> &selectedRows, int focusedRow)
+{
+    if (selectedRows.isEmpty())
+        return;
+    const int lead = selectedRows.contains(focusedRow) ? focusedRow : selectedRows.constFirst();
+    if (!IsValidRowIndex(lead))
+        return;
+    SetCheckedRows(selectedRows, !CellBool(lead, colActive));
+}
+
 void TFileList::ClearFileList()
 {
     beginResetModel();

@@ -79,6 +79,10 @@ public:
     void UncheckSelected(const QList<int> &selectedRows);
     void InvertSelection(); // inverts the check marks of all rows
     void RemoveChecked();
+    void RemoveSelected(const QList<int> &selectedRows); // then renumbers
+    // Space: every selected row takes the opposite of the focused row's check mark (of the
+    // first selected row when the focused one is not selected).
+    void ToggleCheckSelected(const QList<int> &selectedRows, int focusedRow);
     void ClearFileList();
     void RenumNg();
 

@@ -1,6 +1,7 @@
 #include "core/FolderScan.h"
 
-#include <QCollator>
+#include "base/Utils.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -75,17 +76,14 @@ void FindFilesRecursive(const QString &mask, const QString &root, QStringList &r
         level = next;
     }
 
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(
-        folders.begin(), folders.end(),
-        [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    SortNatural(folders);
 
     const bool all = MatchesEverything(mask);
     const QRegularExpression pattern(all ? QString()
                                          : QRegularExpression::wildcardToRegularExpression(mask),
                                      QRegularExpression::CaseInsensitiveOption);
     for (const QString &folder : std::as_const(folders)) {
+        QStringList files;
         QDirIterator it(folder, filters);
         while (it.hasNext()) {
             it.next();
@@ -94,7 +92,9 @@ void FindFilesRecursive(const QString &mask, const QString &root, QStringList &r
                 continue;
             if (!all && !pattern.match(entry.fileName()).hasMatch())
                 continue;
-            result.append(entry.absoluteFilePath());
+            files.append(entry.absoluteFilePath());
         }
+        SortNatural(files);
+        result.append(files);
     }
 }

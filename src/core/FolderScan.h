@@ -12,10 +12,11 @@ inline constexpr int DefaultScanDepth = 20;
 
 // Collects the files below root whose names match mask ("*.*" and "*" match every name), as full
 // paths. Folders are found breadth first, at most maxDepth levels below root, then visited in
-// case-insensitive locale order; the files of one folder come in the order the file system lists
-// them. Hidden entries are listed when includeHidden is set; linked folders are followed when
-// followLinks is set, each real folder at most once (so a link loop ends). Unreadable folders and
-// entries that vanish meanwhile are skipped. Appends to result.
+// natural order (SortNatural: clip2 before clip10), and the files of each folder come in that
+// order too, whatever order the file system lists them in. Hidden entries are listed when
+// includeHidden is set; linked folders are followed when followLinks is set, each real folder at
+// most once (so a link loop ends). Unreadable folders and entries that vanish meanwhile are
+// skipped. Appends to result.
 void FindFilesRecursive(const QString &mask, const QString &root, QStringList &result,
                         const TScanProgress &progress = {}, int maxDepth = DefaultScanDepth,
                         bool includeHidden = true, bool followLinks = true);

@@ -26,6 +26,24 @@ void TSession::UseSettingsDir(const QString &dir)
     m_params.ListFile_Directories = folder + u'/' + DirectoriesListFileName;
 }
 
+QString TSession::SettingsDirOf(const TSessionOptions &options)
+{
+    return options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
+                                         : options.SettingsDir;
+}
+
+QString TSession::SettingsFileOf(const TSessionOptions &options)
+{
+    TAppParams params;
+    const QString programDir = options.ProgramDir.isEmpty() ? ProgramFolder() : options.ProgramDir;
+    InitAppParams(params, programDir);
+    UseAppFolders(params, ChooseAppFolders(programDir));
+    const QString dir = SettingsDirOf(options);
+    if (!dir.isEmpty())
+        SetSettingsFolder(params, TidyPath(QFileInfo(dir).absoluteFilePath()));
+    return params.IniName;
+}
+
 void TSession::ResolveTools()
 {
     m_tools = ResolveToolPaths(m_params);
@@ -40,8 +58,7 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
     if (!probeHelper.isEmpty())
         m_params.ProbeHelper = std::make_shared<TProbeClient>(TProbeClient::TOptions{probeHelper});
     UseAppFolders(m_params, ChooseAppFolders(programDir));
-    UseSettingsDir(options.SettingsDir.isEmpty() ? qEnvironmentVariable(SettingsDirVariable)
-                                                 : options.SettingsDir);
+    UseSettingsDir(SettingsDirOf(options));
     ResolveTools();
     CheckIniFile(m_params);
     m_params.LanguageIni = InitLang(m_strings, m_params.LangDir, m_params.FirstRun,
@@ -77,6 +94,16 @@ void TSession::Start(const QStringList &arguments, const TSessionOptions &option
     if (!commandLineFiles.Items.isEmpty())
         m_adder.Start(commandLineFiles);
     qCDebug(lcSession) << "started; ffmpeg" << m_tools.FFmpeg << "settings" << m_params.IniName;
+}
+
+void TSession::ApplyAddSettings()
+{
+    // The tools stay as they were resolved.
+    TFileListAddSettings settings = m_list.AddSettings();
+    settings.FileAnalysis = m_params.FileAnalysis;
+    settings.SplitChapters = m_params.SplitChapters;
+    settings.AcceptAllMediaFiles = m_params.AcceptAllMediaFiles;
+    m_list.SetAddSettings(settings);
 }
 
 bool TSession::Close()

@@ -50,11 +50,16 @@ public:
     // files, controls, the last-session profile, the settings file, the command line (which may
     // add files and load a profile; see TSessionOptions::AddFilesInBackground).
     void Start(const QStringList &arguments, const TSessionOptions &options = {});
+    // The settings file a session started with these options would use (nothing is read).
+    static QString SettingsFileOf(const TSessionOptions &options);
 
     // Close: a running add is aborted; then the settings file, the list files and the
     // last-session profile, each written atomically (settings and profile not after -AUTOCLOSE).
     // False when one of them could not be written (the others are still written).
     bool Close();
+    // The list takes the parameters' adding settings (analysis, accepted files, chapters) again
+    // after they were changed; the next adding uses them.
+    void ApplyAddSettings();
 
     TAppParams &Params() { return m_params; }
     const TAppParams &Params() const { return m_params; }
@@ -84,6 +89,7 @@ public:
 
 private:
     void UseSettingsDir(const QString &dir);
+    static QString SettingsDirOf(const TSessionOptions &options);
 
     TAppParams m_params;
     TToolPaths m_tools;

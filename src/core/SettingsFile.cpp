@@ -107,11 +107,15 @@ void ReadOutput(const TIniFile &ini, TMainControls &c, TAppParams &params)
 
 void ReadGrid(const TIniFile &ini, TWindowState &w)
 {
+    bool anyStored = false;
     for (TColumnInfo &column : w.Columns) {
         if (column.Tag != 0 || !ini.valueExists(SecMain, column.Name))
             continue;
+        anyStored = true;
         ngTryIniStrToColumnInfo(ini.readString(SecMain, column.Name), column);
     }
+    // Stored widths from before the grid fitted its columns are the user's.
+    w.AutoFitColumns = ini.readBool(SecMain, K("ColumnsAutoFit"), !anyStored);
     w.RowHeight = std::clamp(ini.readInteger(SecMain, K("RowHeight"), w.RowHeight), 12, 50);
     w.ListFontName = ini.readString(SecMain, K("ListFontName"), w.ListFontName);
     w.ListFontSize = std::clamp(ini.readInteger(SecMain, K("ListFontSize"), w.ListFontSize), 6, 20);
@@ -335,6 +339,7 @@ bool SaveSettingsToIni(const QString &iniName, const TAppParams &params,
     ini.writeBool(SecMain, K("SplitChapters"), params.SplitChapters);
     ini.writeInteger(SecMain, K("SimultaneousConversions"), params.SimultaneousConversions);
     ini.writeBool(SecMain, K("AcceptAllMediaFiles"), params.AcceptAllMediaFiles);
+    ini.writeBool(SecMain, K("ColumnsAutoFit"), w.AutoFitColumns);
     for (const TColumnInfo &column : w.Columns) {
         if (column.Tag == 0 && !column.Name.isEmpty())
             ini.writeString(SecMain, column.Name, ColumnInfoToIniStr(column));

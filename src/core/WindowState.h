@@ -36,6 +36,8 @@ struct TWindowState
     bool AllowRowMoving = true;
     bool AllowColumnMoving = true;
     std::vector<TColumnInfo> Columns = DefaultColumns(); // one per grid column, in column order
+    // The grid fits its columns to the window until the user sizes one ([MAIN] ColumnsAutoFit).
+    bool AutoFitColumns = true;
 
     // Progress window.
     bool ProgressWindowExists = true; // its section is written only when it exists

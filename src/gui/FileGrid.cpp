@@ -5,6 +5,7 @@
 #include "gui/DesktopFileIcons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
@@ -229,6 +230,78 @@ TFileGrid::TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWi
     setFocusProxy(m_view);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, m_rowHandle,
             [this] { m_rowHandle->viewport()->update(); });
+
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(0);
+    connect(&m_fitTimer, &QTimer::timeout, this, &TFileGrid::FitColumns);
+    connect(&list, &TFileList::ListChanged, this, &TFileGrid::ScheduleFit);
+    connect(&list, &QAbstractItemModel::dataChanged, this, &TFileGrid::ScheduleFit);
+    connect(&list, &QAbstractItemModel::modelReset, this, &TFileGrid::ScheduleFit);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        // A width set by hand: from a drag or a double click on a section's edge.
+        if (!m_fitting && QApplication::mouseButtons() != Qt::NoButton)
+            m_autoFit = false;
+    });
+    m_view->viewport()->installEventFilter(this);
+}
+
+void TFileGrid::SetAutoFitColumns(bool on)
+{
+    m_autoFit = on;
+    ScheduleFit();
+}
+
+void TFileGrid::ScheduleFit()
+{
+    if (m_autoFit)
+        m_fitTimer.start();
+}
+
+bool TFileGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        ScheduleFit();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFileGrid::FitColumns()
+{
+    if (!m_autoFit)
+        return;
+    m_fitting = true;
+    QHeaderView *header = Header();
+    // Headers longer than their column's contents are cut short (their hint tells the rest).
+    const int headerShare = header->fontMetrics().horizontalAdvance(QStringLiteral("Size")) + 20;
+    int fixed = 0;
+    QList<int> shared;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        if (column == colFileName || column == colDirectory || column == colFullFileName) {
+            shared.append(column);
+            continue;
+        }
+        int width = NgColumnDef(column).Width;
+        if (column != colActive && column != colIcon) {
+            const QString title = m_list.headerData(column, Qt::Horizontal).toString();
+            const int titleWidth = header->fontMetrics().horizontalAdvance(title) + 20;
+            width =
+                std::max(static_cast<const QAbstractItemView *>(m_view)->sizeHintForColumn(column),
+                         std::min(titleWidth, std::max(headerShare, header->minimumSectionSize())));
+        }
+        header->resizeSection(column, width);
+        fixed += header->sectionSize(column); // the header keeps to its minimum
+    }
+    const int room = m_view->viewport()->width() - fixed;
+    // The file names get the larger parts; a folder reads well from its end.
+    const auto weight = [](int column) { return column == colDirectory ? 2 : 3; };
+    int weights = 0;
+    for (const int column : std::as_const(shared))
+        weights += weight(column);
+    for (const int column : std::as_const(shared))
+        header->resizeSection(column, std::max(room * weight(column) / std::max(weights, 1),
+                                               header->minimumSectionSize() * 2));
+    m_fitting = false;
 }
 
 void TFileGrid::ApplyLook(const TWindowState &look)

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 
 class TFileList;
@@ -85,8 +86,23 @@ public:
     QList<int> SelectedRows() const; // rows selected in the view, ascending
     int FocusedRow() const;          // the current row, or -1
 
+    // While on, the columns follow their contents and the file name and folder columns share the
+    // room that is left, so every column shows at once; it goes off for good when the user sizes
+    // a column by hand.
+    void SetAutoFitColumns(bool on);
+    bool AutoFitColumns() const { return m_autoFit; }
+    void FitColumns();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void ScheduleFit();
+
     TFileList &m_list;
+    QTimer m_fitTimer;
+    bool m_autoFit = false;
+    bool m_fitting = false;
     QTableView *m_view = nullptr;
     TFileGridFooter *m_footer = nullptr;
     TFileGridRowHandle *m_rowHandle = nullptr;

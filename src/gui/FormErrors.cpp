@@ -12,6 +12,8 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -119,8 +121,15 @@ TFormErrors::TFormErrors(TErrorLog &log, const TAppStrings &strings, const TAppP
     closeButton->setDefault(true);
     strip->addWidget(closeButton);
 
+    m_runLabel = new QLabel(this);
+    m_runLabel->setObjectName(QStringLiteral("lblLastRun"));
+    m_runLabel->setWordWrap(true);
+    m_runLabel->setContentsMargins(6, 4, 6, 2);
+    m_runLabel->setBuddy(m_memo);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 6);
+    layout->addWidget(m_runLabel);
     layout->addWidget(m_memo, 1);
     strip->setContentsMargins(6, 0, 6, 0);
     layout->addLayout(strip);
@@ -177,6 +186,9 @@ void TFormErrors::SetLang()
     set("actClearLog", e.actClearLog);
     set("actSaveLog", e.actSaveLog);
     set("actClose", e.actClose);
+    m_memo->setPlaceholderText(e.NoErrorsInLastRun);
+    m_memo->setAccessibleName(e.Caption);
+    Refresh();
 }
 
 void TFormErrors::ShowWindow(bool modal)
@@ -191,10 +203,35 @@ void TFormErrors::ShowWindow(bool modal)
     activateWindow();
 }
 
+void TFormErrors::RunFinished(const QDateTime &startedAt)
+{
+    if (m_log.Lines().isEmpty())
+        return;
+    m_lastErrors = m_log.Lines();
+    m_lastErrorsStart = startedAt;
+    Refresh();
+}
+
 void TFormErrors::Refresh()
 {
+    const TErrorsModuleStrings &e = m_strings.Errors;
+    const QString runDate = m_lastErrorsStart.isValid()
+                                ? QLocale().toString(m_lastErrorsStart, QLocale::ShortFormat)
+                                : QString();
+    const QStringList &current = m_log.Lines();
+    const bool showEarlier = current.isEmpty() && !m_lastErrors.isEmpty();
+    QString heading;
+    if (!current.isEmpty())
+        heading = current == m_lastErrors ? FormatMsg(e.LastRunWithErrors, runDate) : QString();
+    else if (showEarlier)
+        heading = e.NoErrorsInLastRun + QLatin1Char(' ') + FormatMsg(e.LastRunWithErrors, runDate);
+    else
+        heading = e.NoErrorsInLastRun;
+    m_runLabel->setText(heading);
+    m_runLabel->setVisible(!heading.isEmpty());
+
     m_refreshing = true;
-    m_memo->setPlainText(m_log.Lines().join(QLatin1Char('\n')));
+    m_memo->setPlainText((showEarlier ? m_lastErrors : current).join(QLatin1Char('\n')));
     m_memo->moveCursor(QTextCursor::End);
     m_refreshing = false;
     UpdateActions();
@@ -222,13 +259,13 @@ void TFormErrors::CopyCommand()
 
 void TFormErrors::ClearLog()
 {
+    m_lastErrors.clear();
+    m_lastErrorsStart = {};
     m_log.Clear();
 }
 
 QString TFormErrors::DefaultFolder() const
 {
-    if (IsWritableFolder(m_params.ProgramDir))
-        return m_params.ProgramDir;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return IsWritableFolder(documents) ? documents : QDir::homePath();
 }

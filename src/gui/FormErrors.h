@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
 #include <QHash>
+#include <QStringList>
 #include <functional>
 
 class TErrorLog;
 class TAppStrings;
 struct TAppParams;
 class QAction;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -39,8 +42,14 @@ public:
     void SetLang();
     // Shows the window; a modal one blocks the other windows of the program until it is closed.
     void ShowWindow(bool modal);
-    // The box shows the log's lines again (the log calls it after every change).
+    // The box shows the log's lines again (the log calls it after every change). While the log is
+    // empty it shows the errors of the last run that had any, under a line that says so; with
+    // none it says that the last run had no errors.
     void Refresh();
+    // A run that started at startedAt has ended: its errors (if any) stay on show after later
+    // runs without errors.
+    void RunFinished(const QDateTime &startedAt);
+    QLabel *RunLabel() const { return m_runLabel; }
 
     QPlainTextEdit *Memo() const { return m_memo; }
     QAction *Action(const QString &name) const { return m_actions.value(name); }
@@ -65,6 +74,9 @@ private:
     const TAppParams &m_params;
     TFormErrorsHooks m_hooks;
     QPlainTextEdit *m_memo = nullptr;
+    QLabel *m_runLabel = nullptr;
+    QStringList m_lastErrors; // of the last run that had errors
+    QDateTime m_lastErrorsStart;
     QHash<QString, QAction *> m_actions;
     QString m_saveFolder; // where the last save went; the program folder at first
     bool m_refreshing = false;

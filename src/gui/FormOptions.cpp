@@ -260,19 +260,19 @@ void TFormOptions::ConnectWidgets()
         if (m_updating || index < 0)
             return;
         m_session.Params().FileAnalysis = AnalysisOfIndex(index);
-        ApplyAddSettings();
+        m_session.ApplyAddSettings();
     });
     connect(m_chSplitChapters, &QCheckBox::toggled, this, [this](bool on) {
         if (m_updating)
             return;
         m_session.Params().SplitChapters = on;
-        ApplyAddSettings();
+        m_session.ApplyAddSettings();
     });
     connect(m_chAcceptAll, &QCheckBox::toggled, this, [this](bool on) {
         if (m_updating)
             return;
         m_session.Params().AcceptAllMediaFiles = on;
-        ApplyAddSettings();
+        m_session.ApplyAddSettings();
     });
     connect(m_cbSimultaneous, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_updating && index >= 0)
@@ -453,18 +453,6 @@ void TFormOptions::SetLang()
 void TFormOptions::ApplyLook()
 {
     m_grid.ApplyLook(m_session.WindowState());
-}
-
-// The adding settings of the list follow the parameters; the tools stay as resolved.
-void TFormOptions::ApplyAddSettings()
-{
-    TFileList &list = m_session.FileList();
-    TFileListAddSettings settings = list.AddSettings();
-    const TAppParams &params = m_session.Params();
-    settings.FileAnalysis = params.FileAnalysis;
-    settings.SplitChapters = params.SplitChapters;
-    settings.AcceptAllMediaFiles = params.AcceptAllMediaFiles;
-    list.SetAddSettings(settings);
 }
 
 void TFormOptions::CreateShortcut()

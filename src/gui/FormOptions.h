@@ -64,8 +64,6 @@ private:
     void ConnectWidgets();
     void InitCbLanguage();
     void InitCbSimultaneous();
-    void ApplyLook();
-    void ApplyAddSettings();
     void CreateShortcut();
     void UpdateShortcutButton();
 

@@ -222,6 +222,7 @@ TFormProgress::TFormProgress(QWidget *parent, TWindowBatchProgress::TClock clock
     m_rowsLayout = new QVBoxLayout(m_rowsBox);
     m_rowsLayout->setContentsMargins(0, 4, 0, 4);
     m_rowsLayout->setSpacing(2);
+    m_rowsLayout->addStretch(1); // the rows stack at the top of the room kept for them
     m_rowsBox->hide();
     grid->addWidget(m_rowsBox, line++, 0, 1, 2);
 
@@ -320,6 +321,20 @@ void TFormProgress::BeginRun(const std::vector<TWindowBatchProgress::TRowLength>
     m_rowViews.clear();
     m_lastStartedRow = -1;
     m_batch.Start(rows, slots);
+    // Room for every line the run can show at once, from its start: the window keeps its size
+    // while rows come and go, so Abort never moves under the pointer.
+    m_rowLinesKept = std::min<int>(std::max(slots, 1), int(rows.size()));
+    if (m_rowLinesKept < 2)
+        m_rowLinesKept = 0;
+    TElidedLabel probe(QStringLiteral("Xy"));
+    probe.setFont(font());
+    const int lineHeight = probe.sizeHint().height() + 1 + RowBarHeight;
+    const QMargins margins = m_rowsLayout->contentsMargins();
+    m_rowsBox->setMinimumHeight(m_rowLinesKept == 0
+                                    ? 0
+                                    : m_rowLinesKept * lineHeight +
+                                          (m_rowLinesKept - 1) * m_rowsLayout->spacing() +
+                                          margins.top() + margins.bottom());
     m_pbFile->setValue(0);
     m_lblTimeLeft->setText(TimeLeftText(std::nullopt));
     UpdateRowLines();
@@ -375,7 +390,7 @@ void TFormProgress::RowStarted(int row, int fileNo, int fileCount, const QString
     view->Line = new TElidedLabel(view->Box);
     view->Numbers = new QLabel(view->Box);
     view->Bar = NewBar(view->Box, "pbRow");
-    view->Bar->setMaximumHeight(10);
+    view->Bar->setMaximumHeight(RowBarHeight);
     view->Bar->setTextVisible(false);
     grid->addWidget(view->Line, 0, 0);
     grid->addWidget(view->Numbers, 0, 1);
@@ -385,7 +400,7 @@ void TFormProgress::RowStarted(int row, int fileNo, int fileCount, const QString
     // rows never draw over each other when the window fits its height.
     view->Box->setMinimumHeight(view->Line->sizeHint().height() + grid->verticalSpacing() +
                                 view->Bar->maximumHeight());
-    m_rowsLayout->addWidget(view->Box);
+    m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, view->Box);
     m_rowViews.push_back(std::move(view));
     ShowRowLine(*m_rowViews.back());
     ShowStatusLine();
@@ -538,7 +553,9 @@ void TFormProgress::ShowBatch()
 
 void TFormProgress::UpdateRowLines()
 {
-    const bool several = m_rowViews.size() > 1;
+    // Once a run has kept room for several lines the box stays, also after the run: the window
+    // keeps the size it had while the run went on.
+    const bool several = m_rowViews.size() > 1 || m_rowLinesKept > 1;
     if (!several && m_rowsBox->isHidden())
         return;
     m_rowsBox->setVisible(several);

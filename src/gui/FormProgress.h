@@ -182,6 +182,8 @@ private:
     QLabel *m_lblBatchTimeLeft = nullptr;
     QWidget *m_rowsBox = nullptr;
     QVBoxLayout *m_rowsLayout = nullptr;
+    int m_rowLinesKept = 0; // the row lines the window has room for (0: none shown)
+    static constexpr int RowBarHeight = 10;
     QCheckBox *m_chCloseAfterConversion = nullptr;
     QPushButton *m_btnAbort = nullptr;
     QColor m_colorOK;

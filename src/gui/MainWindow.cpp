@@ -2,6 +2,7 @@
 
 #include "base/AppInfo.h"
 #include "base/Log.h"
+#include "base/Utils.h"
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/ControlRules.h"
@@ -11,6 +12,7 @@
 #include "core/FileListTexts.h"
 #include "core/LstFile.h"
 #include "core/Session.h"
+#include "gui/AppIcon.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
 #include "gui/FormAbout.h"
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
@@ -48,6 +51,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -287,10 +291,9 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
 
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(AppInfo::FullName());
-    if (QApplication::windowIcon().isNull())
-        setWindowIcon(style()->standardIcon(QStyle::SP_MediaVolume));
-    else
-        setWindowIcon(QApplication::windowIcon());
+    // Every window of the program (progress, errors, dialogs) takes the application's icon.
+    ApplyQuelvoIcon();
+    setWindowIcon(QuelvoIcon());
     setMinimumSize(600, 340);
     resize(1024, 722);
     setAcceptDrops(true);
@@ -316,6 +319,13 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
             Guarded(this, [this] { SetLanguage(); }));
     ConnectActions();
     statusBar();
+    connect(&m_session.FileAdder(), &TFileAdder::FilesLeftOut, this,
+            [this](const QStringList &notAccepted, const QStringList &missing,
+                   const QStringList &unreadable) {
+                m_leftOut.NotAccepted += notAccepted;
+                m_leftOut.Missing += missing;
+                m_leftOut.Unreadable += unreadable;
+            });
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
             [this](const QString &file) {
                 m_hooks.Warning(this, m_session.Strings().Main.Warning,
@@ -412,6 +422,8 @@ void TFormMain::CreateActions()
     NewAction("actAddFolder", K(Qt::CTRL | Qt::Key_F))
         ->setIcon(ThemeIcon("folder-new", QStyle::SP_DirOpenIcon));
     NewAction("actRemoveChecked")->setIcon(ThemeIcon("list-remove", QStyle::SP_TrashIcon));
+    NewAction("actRemoveSelected", K(Qt::Key_Delete));
+    NewAction("actToggleCheckSelected", K(Qt::Key_Space));
     NewAction("actClearFileList");
     NewAction("actCheckAll", K(Qt::CTRL | Qt::Key_A));
     NewAction("actUncheckAll");
@@ -536,10 +548,10 @@ void TFormMain::CreateMenus()
         {"actConvert", "-", "actAddFiles", "actAddFolder", "-", "actSaveBAT", "actSaveJobList", "-",
          "actShowOptions", "actStayOnTop", "-", "actMinimizeToTray", "actExit"});
     m_mnuFileList = bar->addMenu(QString());
-    add(m_mnuFileList,
-        {"actRemoveChecked", "actClearFileList", "-", "actCheckAll", "actUncheckAll",
-         "actInvertSelection", "actCheckSelected", "actUncheckSelected", "-", "actLoadFileList",
-         "actSaveFileList", "-", "actShowHideFileInfo", "actExploreDirectory", "-"});
+    add(m_mnuFileList, {"actRemoveChecked", "actRemoveSelected", "actClearFileList", "-",
+                        "actCheckAll", "actUncheckAll", "actInvertSelection", "actCheckSelected",
+                        "actUncheckSelected", "actToggleCheckSelected", "-", "actLoadFileList",
+                        "actSaveFileList", "-", "actShowHideFileInfo", "actExploreDirectory", "-"});
     m_mnuFileList->addMenu(NewColumnsMenu(m_mnuFileList));
     m_mnuEncoder = bar->addMenu(QString());
     add(m_mnuEncoder, {"actShowProgressWindow", "-", "actLoadProfile", "actSaveProfile", "-",
@@ -607,6 +619,7 @@ void TFormMain::CreatePopups()
                              "actAddFiles",
                              "actAddFolder",
                              "actRemoveChecked",
+                             "actRemoveSelected",
                              "actClearFileList",
                              "-",
                              "actCheckAll",
@@ -614,6 +627,7 @@ void TFormMain::CreatePopups()
                              "actInvertSelection",
                              "actCheckSelected",
                              "actUncheckSelected",
+                             "actToggleCheckSelected",
                              "-",
                              "actLoadFileList",
                              "actSaveFileList",
@@ -628,6 +642,14 @@ void TFormMain::CreatePopups()
             m_listPopup->addAction(Action(QLatin1String(name)));
     }
     m_listPopup->addMenu(NewColumnsMenu(m_listPopup));
+    // Delete and Space belong to the list: in an edit box or on a check box they keep their own
+    // meaning.
+    for (const char *name : {"actRemoveSelected", "actToggleCheckSelected"}) {
+        QAction *action = Action(QLatin1String(name));
+        removeAction(action);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_grid->View()->addAction(action);
+    }
     connect(m_listPopup, &QMenu::aboutToShow, this, &TFormMain::InitControls);
     connect(m_grid->View(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         m_listPopup->popup(m_grid->View()->viewport()->mapToGlobal(pos));
@@ -682,6 +704,9 @@ void TFormMain::ConnectActions()
     on("actInvertSelection", [&list] { list.InvertSelection(); });
     on("actCheckSelected", [this, &list] { list.CheckSelected(m_grid->SelectedRows()); });
     on("actUncheckSelected", [this, &list] { list.UncheckSelected(m_grid->SelectedRows()); });
+    on("actRemoveSelected", [this, &list] { list.RemoveSelected(m_grid->SelectedRows()); });
+    on("actToggleCheckSelected",
+       [this, &list] { list.ToggleCheckSelected(m_grid->SelectedRows(), m_grid->FocusedRow()); });
     on("actExploreDirectory", [this] { ExploreDirectory(); });
     on("actSaveBAT", [this] { SaveBatch(TBatchFormat::Script); });
     on("actSaveJobList", [this] { SaveBatch(TBatchFormat::JobList); });
@@ -758,6 +783,8 @@ void TFormMain::ApplyLanguage()
     set("actAddFiles", m.actAddFiles, m.btnAdd);
     set("actAddFolder", m.actAddFolder, m.btnAddFolder);
     set("actRemoveChecked", m.actRemoveChecked, m.btnRemove);
+    set("actRemoveSelected", m.actRemoveSelected);
+    set("actToggleCheckSelected", m.actToggleCheckSelected);
     set("actClearFileList", m.actClearFileList);
     set("actCheckAll", m.actCheckAll);
     set("actUncheckAll", m.actUncheckAll);
@@ -839,6 +866,7 @@ void TFormMain::ApplyWindowState()
 
     m_grid->ApplyLook(w);
     ApplyColumns();
+    m_grid->SetAutoFitColumns(w.AutoFitColumns);
     m_progress->ApplyWindowState(w);
     const TAppParams &params = m_session.Params();
     m_progress->SetStatusColors(
@@ -899,6 +927,7 @@ void TFormMain::StoreWindowState()
         w.Height = height();
     }
     StoreColumns();
+    w.AutoFitColumns = m_grid->AutoFitColumns();
     m_progress->StoreWindowState(w);
 }
 
@@ -944,6 +973,7 @@ void TFormMain::InitControls()
     const TControlStates st =
         ::InitControls(m_session.Controls(), in, ControlRuleTexts(m_session.Strings()));
     m_panels->ApplyStates(st);
+    m_panels->ShowOutputFolder(in.FocusedRowFolder);
 
     const auto enable = [this](const char *name, bool on) {
         QAction *action = Action(QLatin1String(name));
@@ -956,6 +986,9 @@ void TFormMain::InitControls()
     enable("actSaveFileList", st.actSaveFileList);
     enable("actClearFileList", st.actClearFileList && idle);
     enable("actRemoveChecked", st.actRemoveChecked && idle);
+    const bool anySelected = in.Grid.SelectedCount > 0;
+    enable("actRemoveSelected", anySelected && idle);
+    enable("actToggleCheckSelected", anySelected);
     enable("actConvert", st.actConvert && idle);
     enable("actSaveBAT", st.actSaveBAT && idle);
     enable("actSaveJobList", st.actSaveBAT && idle);
@@ -1049,6 +1082,9 @@ void TFormMain::AddingEnded(bool aborted)
     statusBar()->clearMessage();
     Q_EMIT AddingChanged(false);
     InitControls();
+    TellLeftOut();
+    if (!m_filesFromOtherStarts.isEmpty())
+        QTimer::singleShot(0, this, [this] { OpenFromOtherStart({}); });
     if (m_closePending) {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
@@ -1075,42 +1111,69 @@ QString TFormMain::ListFileFilter() const
     return QtFilter(m_session.Strings().Main.dlgOpenFileList_Filter, {QStringLiteral("LST")});
 }
 
+QString TFormMain::DialogFolder(const QString &dialog) const
+{
+    const QString used = m_dialogFolders.value(dialog);
+    if (FolderExists(used))
+        return used;
+    // The program's own folder (bin/ of an installation) is no place to start looking for media.
+    if (FolderExists(m_initialDir) &&
+        QFileInfo(m_initialDir).canonicalFilePath() !=
+            QFileInfo(m_session.Params().ProgramDir).canonicalFilePath())
+        return m_initialDir;
+    return QDir::homePath();
+}
+
+void TFormMain::RememberDialogFolder(const QString &dialog, const QString &path, bool isFolder)
+{
+    if (!path.isEmpty())
+        m_dialogFolders.insert(dialog, isFolder ? path : QFileInfo(path).absolutePath());
+}
+
 void TFormMain::AddFiles()
 {
+    const QString dialog = QStringLiteral("AddFiles");
     const QStringList files =
-        m_hooks.OpenFiles(this, DialogCaption(Action(QStringLiteral("actAddFiles"))), m_initialDir,
-                          OpenFilesFilter());
+        m_hooks.OpenFiles(this, DialogCaption(Action(QStringLiteral("actAddFiles"))),
+                          DialogFolder(dialog), OpenFilesFilter());
     if (files.isEmpty())
         return;
+    RememberDialogFolder(dialog, files.constFirst(), false);
     RunAdding(TAddRequest::Files(files));
 }
 
 void TFormMain::AddFolder()
 {
+    const QString dialog = QStringLiteral("AddFolder");
     const QString folder = m_hooks.ChooseFolder(
-        this, DialogCaption(Action(QStringLiteral("actAddFolder"))), m_initialDir);
+        this, DialogCaption(Action(QStringLiteral("actAddFolder"))), DialogFolder(dialog));
     if (folder.isEmpty())
         return;
+    RememberDialogFolder(dialog, folder, true);
     RunAdding(TAddRequest::Folder(folder));
 }
 
 void TFormMain::LoadFileList()
 {
+    const QString dialog = QStringLiteral("FileList");
     const QString file =
         m_hooks.OpenFile(this, DialogCaption(Action(QStringLiteral("actLoadFileList"))),
-                         m_initialDir, ListFileFilter());
+                         DialogFolder(dialog), ListFileFilter());
     if (file.isEmpty())
         return;
+    RememberDialogFolder(dialog, file, false);
     RunAdding(TAddRequest::ListFile(file));
 }
 
 void TFormMain::SaveFileList()
 {
+    const QString dialog = QStringLiteral("FileList");
     const QString file =
         m_hooks.SaveFile(this, DialogCaption(Action(QStringLiteral("actSaveFileList"))),
-                         m_initialDir, ListFileFilter(), QStringLiteral("lst"));
+                         DialogFolder(dialog), ListFileFilter(), QStringLiteral("lst"));
     if (file.isEmpty())
         return;
+    RememberDialogFolder(dialog, file, false);
     if (!::SaveFileList(m_session.FileList(), file))
         m_hooks.Warning(this, m_session.Strings().Main.Warning,
                         FormatMsg(m_session.Strings().Main.CannotWriteFileList, file));
@@ -1166,6 +1229,67 @@ void TFormMain::UpdateInitialFolders(const QString &dir)
         return;
     m_initialDir = dir;
     m_session.Params().LastDir = dir;
+}
+
+void TFormMain::OpenFromOtherStart(const QStringList &files)
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    m_filesFromOtherStarts += files;
+    if (m_filesFromOtherStarts.isEmpty() || !CanAdd())
+        return; // AddingEnded or ConversionEnded comes back here
+    RunAdding(TAddRequest::Files(std::exchange(m_filesFromOtherStarts, {})));
+}
+
+void TFormMain::TellLeftOut()
+{
+    const TAddLeftOut leftOut = std::exchange(m_leftOut, {});
+    if (leftOut.IsEmpty() || m_closed)
+        return;
+    const TMainModuleStrings &m = m_session.Strings().Main;
+    QStringList lines{m.FilesLeftOut};
+    const auto add = [&lines](const QStringList &paths, const QString &format) {
+        for (const QString &path : paths)
+            lines << FormatMsg(format, path);
+    };
+    add(leftOut.NotAccepted, m.LeftOutType);
+    add(leftOut.Missing, m.LeftOutMissing);
+    add(leftOut.Unreadable, m.LeftOutUnreadable);
+    // A long list would push the buttons off the screen; the rest is in the details.
+    constexpr int shownLines = 16;
+    const QString text = lines.mid(0, shownLines).join(QLatin1Char('\n')) +
+                         (lines.size() > shownLines ? QStringLiteral("\n…") : QString());
+    qCWarning(lcGui).noquote() << lines.join(QLatin1Char('\n'));
+
+    QStringList acceptable;
+    if (!m_session.Params().AcceptAllMediaFiles) {
+        for (const QString &path : leftOut.NotAccepted) {
+            if (TFileList::IsMediaFileExt(path))
+                acceptable << path;
+        }
+    }
+    if (m_leftOutMessage)
+        m_leftOutMessage->close();
+    auto *box =
+        new QMessageBox(QMessageBox::Information, AppInfo::Name(), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("FilesLeftOutMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (lines.size() > shownLines)
+        box->setDetailedText(lines.join(QLatin1Char('\n')));
+    if (!acceptable.isEmpty()) {
+        QPushButton *accept = box->addButton(m.btnAcceptAllAndAdd, QMessageBox::AcceptRole);
+        accept->setObjectName(QStringLiteral("btnAcceptAllAndAdd"));
+        connect(accept, &QPushButton::clicked, this, [this, acceptable] {
+            m_session.Params().AcceptAllMediaFiles = true;
+            m_session.ApplyAddSettings();
+            RunAdding(TAddRequest::Files(acceptable));
+        });
+    }
+    m_leftOutMessage = box;
+    box->open();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1323,12 +1447,13 @@ void TFormMain::SaveBatch(TBatchFormat format)
         m_hooks.SaveFile(this,
                          DialogCaption(Action(script ? QStringLiteral("actSaveBAT")
                                                      : QStringLiteral("actSaveJobList"))),
-                         m_initialDir,
+                         DialogFolder(QStringLiteral("Batch")),
                          script ? QtFilter(m.dlgSaveBAT_Filter, {QStringLiteral("sh")})
                                 : QtFilter(m.dlgSaveJobList_Filter, {QStringLiteral("txt")}),
                          script ? QStringLiteral("sh") : QStringLiteral("txt"));
     if (file.isEmpty())
         return;
+    RememberDialogFolder(QStringLiteral("Batch"), file, false);
     m_session.Driver().SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
     const QMetaObject::Connection told = connect(
         &m_session.Driver(), &TConversionDriver::Finished, this,
@@ -1353,6 +1478,9 @@ void TFormMain::closeEvent(QCloseEvent *event)
 {
     if (m_conversionRunning || m_session.Driver().Running()) {
         event->ignore();
+        // A close from outside has aborted the run already and closes once it has ended.
+        if (!m_closeFromOutside)
+            AskAbortAndQuit();
         return;
     }
     // The errors of an unattended run are read before the program ends; not when the program
@@ -1376,6 +1504,33 @@ void TFormMain::closeEvent(QCloseEvent *event)
     if (!m_closed)
         RunCloseSequence();
     event->accept();
+}
+
+void TFormMain::AskAbortAndQuit()
+{
+    if (m_closeQuestion) {
+        m_closeQuestion->raise();
+        m_closeQuestion->activateWindow();
+        return;
+    }
+    const TMainModuleStrings &m = m_session.Strings().Main;
+    // Not exec(): the run goes on while the question is shown, and its end must not be held up.
+    auto *box = new QMessageBox(QMessageBox::Question, AppInfo::Name(), m.CloseDuringRun,
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("CloseDuringRunQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *abort = box->addButton(m.btnAbortAndQuit, QMessageBox::DestructiveRole);
+    abort->setObjectName(QStringLiteral("btnAbortAndQuit"));
+    QPushButton *keep = box->addButton(m.btnKeepConverting, QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("btnKeepConverting"));
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, abort](QAbstractButton *button) {
+        if (button == abort)
+            AbortRunAndClose();
+    });
+    m_closeQuestion = box;
+    box->open();
 }
 
 void TFormMain::RunCloseSequence()
@@ -1443,6 +1598,7 @@ bool TFormMain::Convert()
     TConversionDriver &driver = m_session.Driver();
     driver.SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
     m_conversionRunning = true;
+    m_runStarted = QDateTime::currentDateTime();
     if (!driver.actConvertExecute()) {
         m_conversionRunning = false;
         return false;
@@ -1452,13 +1608,19 @@ bool TFormMain::Convert()
 
 void TFormMain::ConversionEnded(const TConversionResult &result)
 {
+    // The question has nothing left to decide.
+    if (m_closeQuestion)
+        m_closeQuestion->close();
     qCDebug(lcGui) << "conversion ended: end" << int(result.End) << "files" << result.FileCount
                    << "errors" << result.ErrorCount << "aborted" << result.Aborted
                    << result.Message;
     if (result.ErrorCount > 0)
         qCDebug(lcGui).noquote() << m_session.ErrorLog().Text();
     m_conversionRunning = false;
+    m_formErrors->RunFinished(m_runStarted);
     InitControls();
+    if (!m_filesFromOtherStarts.isEmpty())
+        QTimer::singleShot(0, this, [this] { OpenFromOtherStart({}); });
     Q_EMIT ConversionFinished(result);
     // The driver is still inside its end-of-run slot: the close comes on the next turn.
     if (m_closeFromOutside)

@@ -2,9 +2,11 @@
 
 #include "core/BatchScript.h"
 #include "core/ConversionJob.h"
+#include "core/FileAdder.h"
 #include "core/FileListColumns.h"
 #include "gui/FormErrors.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSet>
@@ -30,6 +32,7 @@ class TSettingsPanels;
 struct TAddRequest;
 class QAction;
 class QMenu;
+class QMessageBox;
 class QSplitter;
 class QSystemTrayIcon;
 class QToolBar;
@@ -126,6 +129,9 @@ public:
     // as the Abort button does, and the window closes once the run has cleaned up; nothing waits
     // for the user (not even a modal error window).
     void AbortRunAndClose();
+    // Another start of the program handed over its files: the window comes to the front and
+    // adds them (after an adding or a run in progress).
+    void OpenFromOtherStart(const QStringList &files);
     TFormProgress *ProgressWindow() const { return m_progress; }
     // The run's window side; the error window connects itself here (SetErrorWindowHooks).
     TWindowConversionUi *RunUi() const { return m_runUi.get(); }
@@ -163,6 +169,8 @@ private:
     void StoreWindowState();
     void StoreColumns();
     void RunCloseSequence();
+    // Closing while a conversion runs: "Abort and quit" or "Keep converting", without blocking.
+    void AskAbortAndQuit();
     void CreateRunWindows();
     void ConnectErrorWindow();
     void ConversionEnded(const TConversionResult &result);
@@ -178,6 +186,8 @@ private:
     // Locks the adding actions and follows the adder until it is done.
     void FollowAdding();
     void AddingEnded(bool aborted);
+    // The files the adding left out, named in one message (with a way to accept their type).
+    void TellLeftOut();
     bool CanAdd() const;
 
     void AddFiles();
@@ -195,6 +205,11 @@ private:
     void OpenIconCell(const QModelIndex &index);
     void Warn(const QString &text);
     void OpenUrl(const QUrl &url);
+
+    // Each file dialog starts where it was last used, else where the last adding was, else in the
+    // home folder.
+    QString DialogFolder(const QString &dialog) const;
+    void RememberDialogFolder(const QString &dialog, const QString &path, bool isFolder);
 
     QString OpenFilesFilter() const;
     QString ListFileFilter() const;
@@ -227,6 +242,10 @@ private:
     TFormErrors *m_formErrors = nullptr;
     TFormCheckUpdate *m_formCheckUpdate = nullptr;
     TFormAbout *m_formAbout = nullptr;
+    QPointer<QMessageBox> m_closeQuestion;
+    QPointer<QMessageBox> m_leftOutMessage;
+    TAddLeftOut m_leftOut;              // of the adding in progress
+    QStringList m_filesFromOtherStarts; // waiting for the window to be free
     TNotifier *m_notifier = nullptr;
     bool m_closeAfterErrorWindow = false; // a close waits for the modal error window
 
@@ -236,6 +255,8 @@ private:
 
     QTimer m_refreshTimer;
     QString m_initialDir;
+    QHash<QString, QString> m_dialogFolders; // by dialog
+    QDateTime m_runStarted;                  // of the last conversion run
     bool m_stayOnTop = false;
     bool m_adding = false;
     bool m_closePending = false;

@@ -14,6 +14,7 @@
 #include "gui/MetadataPanel.h"
 #include "gui/PanelWidgets.h"
 #include "gui/ProfileList.h"
+#include "gui/TextViewer.h"
 #include "media/FFmpegInfo.h"
 
 #include <QAction>
@@ -437,11 +438,7 @@ void TSettingsPanels::ConnectWidgets()
     connect(m_btnOutDirList, &QToolButton::clicked, this, &TSettingsPanels::EditOutputDirList);
     connect(Action(QStringLiteral("actEditOutputDirList")), &QAction::triggered, this,
             &TSettingsPanels::EditOutputDirList);
-    connect(m_btnInfo, &QToolButton::clicked, this, [this] {
-        const QString notes = m_session.Params().AudioBitratesFile;
-        if (QFileInfo(notes).isFile())
-            ShellOpen(notes);
-    });
+    connect(m_btnInfo, &QToolButton::clicked, this, &TSettingsPanels::ShowBitratesInfo);
 
     connect(Action(QStringLiteral("actShowHideSettingsPanel")), &QAction::triggered, this,
             &TSettingsPanels::ToggleCollapsed);
@@ -476,8 +473,12 @@ void TSettingsPanels::StoreControls(bool notify)
 {
     TMainControls &c = m_session.Controls();
     TEncoderControls &e = c.Encoder;
-    c.Output.OutDirMode = std::max(0, m_cbOutDirMode->currentIndex());
-    c.Output.OutDir = m_cbOutDir->currentText();
+    // Outside the custom mode the box shows the folder of the mode, which is not the user's own
+    // folder: that one stays for the return to the custom mode.
+    const int outDirMode = std::max(0, m_cbOutDirMode->currentIndex());
+    if (outDirMode == odmCustom && c.Output.OutDirMode == odmCustom)
+        c.Output.OutDir = m_cbOutDir->currentText();
+    c.Output.OutDirMode = outDirMode;
     c.Output.OutputExists = std::max(0, m_cbOutputExists->currentIndex());
     c.Output.KeepDates = m_chKeepDates->isChecked();
     e.OutputFormat = std::max(0, m_cbOutputFormat->currentIndex());
@@ -664,6 +665,17 @@ void TSettingsPanels::SetLang()
     LoadFromControls();
 }
 
+void TSettingsPanels::ShowOutputFolder(const QString &focusedRowFolder)
+{
+    const TOutputControls &out = m_session.Controls().Output;
+    const QString shown =
+        out.OutDirMode == odmCustom ? out.OutDir : ModeOutputFolder(out, focusedRowFolder);
+    if (m_cbOutDir->currentText() == shown)
+        return;
+    const QSignalBlocker block(m_cbOutDir);
+    m_cbOutDir->setEditText(shown);
+}
+
 void TSettingsPanels::ApplyStates(const TControlStates &st)
 {
     m_cbOutDir->setEnabled(st.OutDirControls);
@@ -792,13 +804,23 @@ void TSettingsPanels::SaveProfileDialog()
         });
 }
 
+void TSettingsPanels::ShowBitratesInfo()
+{
+    if (!m_bitratesViewer)
+        m_bitratesViewer = new TTextViewer(window());
+    const TAppStrings &strings = m_session.Strings();
+    const QString notes = m_session.Params().AudioBitratesFile;
+    if (!m_bitratesViewer->ShowFile(notes, strings.Main.BitratesCaption, strings.Errors.actClose))
+        Q_EMIT Warning(FormatMsg(strings.Main.CannotReadFile, notes));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Output folder
 
 void TSettingsPanels::BrowseOutDir()
 {
     const QString current = m_cbOutDir->currentText();
-    const QString start = QFileInfo(current).isDir() ? current : m_session.Params().ProgramDir;
+    const QString start = QFileInfo(current).isDir() ? current : QDir::homePath();
     m_dialogs.ChooseFolder(window(), WithoutDots(m_session.Strings().Main.actBrowseOutDir), start,
                            [this](const QString &folder) { m_cbOutDir->setEditText(folder); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QThreadPool>
 #include <QWidget>
 #include <functional>
@@ -20,6 +21,7 @@ class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QToolButton;
+class TTextViewer;
 
 // File dialogs of the panels. Each may return before the user answers; done runs only when a
 // file or folder was chosen. Tests answer at once; the defaults open the desktop's dialogs
@@ -59,6 +61,11 @@ public:
     // Texts, hints and item lists of the current language.
     void SetLang();
     void LoadFromControls();
+    // The folder box shows where the next run writes: the folder of the mode (for "the same as
+    // the input", the focused row's), or the user's own folder in the custom mode.
+    // "Info": the bit-rate table in a window of the program's own.
+    void ShowBitratesInfo();
+    void ShowOutputFolder(const QString &focusedRowFolder);
     void ApplyStates(const TControlStates &states);
     bool TagBufferFilled() const;
 
@@ -152,6 +159,7 @@ private:
     QComboBox *m_cbAudioBitrate = nullptr;
     QLabel *m_lblKbits = nullptr;
     QToolButton *m_btnInfo = nullptr;
+    QPointer<TTextViewer> m_bitratesViewer; // the "Info" window, made when first asked for
     QLabel *m_lblSampling = nullptr;
     QComboBox *m_cbAudioSampling = nullptr;
     QLabel *m_lblHz = nullptr;

@@ -213,7 +213,8 @@ TEST(SettingsFile, NewFileKeyOrder)
                             "AACTagsToWrite",
                             "SplitChapters",
                             "SimultaneousConversions",
-                            "AcceptAllMediaFiles"};
+                            "AcceptAllMediaFiles",
+                            "ColumnsAutoFit"};
     for (int i = 0; i < NgColumnCount; ++i) {
         if (NgColumnDef(i).Tag == 0)
             expected << QLatin1String(NgColumnDef(i).Name);

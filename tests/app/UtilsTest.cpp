@@ -205,6 +205,20 @@ TEST(Utils, TidyPath)
         EXPECT_EQ(TidyPath(p.in), p.out) << p.in;
 }
 
+TEST(Utils, SortNaturalReadsDigitsAsNumbers)
+{
+    // The order must not depend on the locale: a service or a container runs in "C".
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        const LocaleGuard guard{locale};
+        QStringList names{"clip10.flv", "Clip2.flv",  "clip1.flv", "clip002.flv", "b.flv",
+                          "a10b2.flv",  "a10b10.flv", "a9.flv",    "/x/clip3.flv"};
+        SortNatural(names);
+        EXPECT_EQ(names, QStringList({"/x/clip3.flv", "a9.flv", "a10b2.flv", "a10b10.flv", "b.flv",
+                                      "clip1.flv", "Clip2.flv", "clip002.flv", "clip10.flv"}))
+            << locale.name().toStdString();
+    }
+}
+
 TEST(Utils, CollapseSlashes)
 {
     EXPECT_EQ(CollapseSlashes("//music///a//b.mp3"), "/music/a/b.mp3");

@@ -51,6 +51,22 @@ TEST_F(FolderScan, FoldersInNameOrderFilesOfEachFolderTogether)
     EXPECT_EQ(withSlash.size(), 5);
 }
 
+TEST_F(FolderScan, FilesAndFoldersInNaturalOrder)
+{
+    // Made in an order unlike the wanted one, so the file system's own order cannot pass.
+    QStringList expected;
+    for (const int n : {7, 12, 1, 10, 3, 11, 2, 9, 5, 4, 8, 6})
+        Make(QStringLiteral("clip%1.flv").arg(n));
+    for (const int n : {10, 9, 1})
+        Make(QStringLiteral("part%1/x.flv").arg(n));
+    for (int n = 1; n <= 12; ++n)
+        expected << QStringLiteral("clip%1.flv").arg(n);
+    expected << "part1/x.flv"
+             << "part9/x.flv"
+             << "part10/x.flv";
+    EXPECT_EQ(Scan(), expected);
+}
+
 TEST_F(FolderScan, MaskHiddenEntriesAndMissingRoot)
 {
     Make(QStringLiteral("a.flv"));

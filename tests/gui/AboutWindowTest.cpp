@@ -14,14 +14,6 @@ using namespace GuiTest;
 
 namespace {
 
-QString ScreenshotDir()
-{
-    const QString dir = QFileInfo(QStringLiteral(QUELVO_TEST_BINARY)).absolutePath() +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QString Joined(const TFormAbout *about)
 {
     return about->Lines().join(QLatin1Char('\n'));

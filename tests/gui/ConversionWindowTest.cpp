@@ -498,16 +498,24 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
     form.SetLang(strings);
     form.BeginRun({{0, 100}, {1, 100}, {2, 200}}, 2);
     form.show();
+    // Room for both conversions' lines from the start: the window keeps its height (and Abort
+    // its place) while rows come and go.
+    QCoreApplication::processEvents();
+    const int height = form.height();
     form.RowStarted(0, 1, 3, QStringLiteral("/in/a.flv"));
     form.SetStatus(QStringLiteral("Please wait..."), TStatusKind::Normal);
     EXPECT_EQ(form.RowLineCount(), 1);
-    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.height(), height);
     EXPECT_EQ(Text(&form, "lblStatus"), QStringLiteral("Please wait..."));
     form.RowStarted(1, 2, 3, QStringLiteral("/in/b.flv"));
     form.SetOutputFile(QStringLiteral("/out/b.mp3"));
     form.SetStatus(QStringLiteral("Please wait..."), TStatusKind::Normal);
     EXPECT_EQ(form.RowLineCount(), 2);
     EXPECT_FALSE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.height(), height);
     const QString twoRunning = QStringLiteral("Files finished: 0 / 3  ::::  2 in progress");
     EXPECT_EQ(Text(&form, "lblStatus"), twoRunning);
 
@@ -552,14 +560,16 @@ TEST(ConversionWindow, ProgressWindowShowsEveryRunningRow)
     form.RowFinished(0);
     EXPECT_EQ(Text(&form, "lblStatus"), QStringLiteral("OK"));
     EXPECT_EQ(form.RowLineCount(), 1);
-    EXPECT_TRUE(form.findChild<QWidget *>(QStringLiteral("RunningRows"))->isHidden());
     EXPECT_TRUE(form.IsDetailRow(1));
     EXPECT_TRUE(form.IsDetailRow(-1)); // a report without a row is the newest row's
     EXPECT_EQ(Text(&form, "lblInputFile"), QStringLiteral("/in/b.flv"));
     EXPECT_EQ(Text(&form, "lblOutputFile"), QStringLiteral("/out/b.mp3"));
     EXPECT_EQ(form.Batch().FinishedCount(), 1);
+    form.RowFinished(1);
     form.EndRun({});
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Conversion"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.height(), height);
 }
 
 TEST(ConversionWindow, BatchTimeLeftFollowsLengthsLearntDuringTheRun)

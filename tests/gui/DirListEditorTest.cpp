@@ -22,14 +22,6 @@ QByteArray ReadBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString ScreenshotDir()
-{
-    const QString dir = QFileInfo(QStringLiteral(QUELVO_TEST_BINARY)).absolutePath() +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // A started window whose panel dialogs answer at once: folders and files to open from
 // FolderToChoose and FileToOpen, the save dialog with FileToSave.
 struct TEditorWindow

@@ -64,14 +64,6 @@ void PutCursorOn(QPlainTextEdit *memo, const QString &start)
     ADD_FAILURE() << "no line starts with " << start.toStdString();
 }
 
-QString ScreenshotDir()
-{
-    const QString dir = QFileInfo(QStringLiteral(QUELVO_TEST_BINARY)).absolutePath() +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 QString ReadText(const QString &path)
 {
     QFile file(path);

@@ -349,7 +349,11 @@ TEST(MainWindow, HiddenColumnsAndWidthsSurviveARestart)
         w.Action("actColDirectoryVisible")->trigger(); // hides it
         EXPECT_TRUE(w.View()->horizontalHeader()->isSectionHidden(colDirectory));
         w.Action("actColVideoVisible")->trigger(); // shows a column hidden at first
-        w.View()->horizontalHeader()->resizeSection(colFileName, 333);
+        // As a user sizes a column: with the mouse on the header.
+        QHeaderView *header = w.View()->horizontalHeader();
+        QTest::mousePress(header->viewport(), Qt::LeftButton);
+        header->resizeSection(colFileName, 333);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton);
         w.Window->close();
     }
     TRunningWindow w(env, {});
@@ -369,11 +373,13 @@ TEST(MainWindow, HiddenColumnsAndWidthsSurviveARestart)
 TEST(MainWindow, CloseWritesTheWindowKeys)
 {
     TWindowEnv env;
+    int noWidth = 0;
     {
         TRunningWindow w(env, {});
         w.Window->resize(900, 600);
         w.Window->move(50, 60);
         QTest::qWait(0);
+        noWidth = w.View()->horizontalHeader()->sectionSize(colNo);
         w.Window->close();
         EXPECT_FALSE(w.Window->isVisible());
     }
@@ -384,7 +390,9 @@ TEST(MainWindow, CloseWritesTheWindowKeys)
     EXPECT_EQ(ini.readInteger(main, QStringLiteral("Left"), -1), 50);
     EXPECT_EQ(ini.readInteger(main, QStringLiteral("Top"), -1), 60);
     EXPECT_FALSE(ini.readBool(main, QStringLiteral("Maximized"), true));
-    EXPECT_EQ(ini.readString(main, QStringLiteral("colNo")), QStringLiteral("0,40,1"));
+    EXPECT_EQ(ini.readString(main, QStringLiteral("colNo")), QStringLiteral("0,%1,1").arg(noWidth));
+    // Nobody sized a column: the next start fits them to its window again.
+    EXPECT_TRUE(ini.readBool(main, QStringLiteral("ColumnsAutoFit"), false));
     EXPECT_TRUE(QFileInfo::exists(env.Settings.path() + QStringLiteral("/profiles/__Last.ini")));
 
     // The next start opens where the last one closed.

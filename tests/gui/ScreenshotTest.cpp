@@ -21,15 +21,6 @@ using namespace GuiTest;
 
 namespace {
 
-// build/screenshots beside the program.
-QString ScreenshotDir()
-{
-    const QString dir = QFileInfo(QStringLiteral(QUELVO_TEST_BINARY)).absolutePath() +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 // How the panels are set for a picture.
 enum class TPanelsShown { Metadata, Additional };
 
@@ -76,28 +67,6 @@ void WriteScreenshot(QLocale::Language language, const QString &name,
     const QString path = ScreenshotDir() + QLatin1Char('/') + name;
     ASSERT_TRUE(image.save(path)) << path.toStdString();
     EXPECT_EQ(image.size(), w.Window->size());
-}
-
-// The progress window drawn over its owner where the window manager would centre it, with a
-// plain frame and title bar (the offscreen platform draws no decorations).
-QImage WithDialog(QWidget &owner, QWidget &dialog)
-{
-    QImage image = owner.grab().toImage();
-    const QImage inner = dialog.grab().toImage();
-    const int titleHeight = 26;
-    const QRect frame(QPoint((image.width() - inner.width()) / 2,
-                             (image.height() - inner.height() - titleHeight) / 2),
-                      QSize(inner.width(), inner.height() + titleHeight));
-    QPainter painter(&image);
-    painter.fillRect(frame.adjusted(3, 3, 3, 3), QColor(0, 0, 0, 60));
-    painter.fillRect(QRect(frame.topLeft(), QSize(frame.width(), titleHeight)), QColor(60, 64, 72));
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(frame.topLeft() + QPoint(10, 0), QSize(frame.width() - 20, titleHeight)),
-                     Qt::AlignVCenter | Qt::AlignLeft, dialog.windowTitle());
-    painter.drawImage(frame.topLeft() + QPoint(0, titleHeight), inner);
-    painter.setPen(QColor(60, 64, 72));
-    painter.drawRect(frame.adjusted(0, 0, -1, -1));
-    return image;
 }
 
 } // namespace

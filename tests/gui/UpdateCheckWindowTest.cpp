@@ -115,14 +115,6 @@ struct TCheckWindow
     }
 };
 
-QString ScreenshotDir()
-{
-    const QString dir = QFileInfo(QStringLiteral(QUELVO_TEST_BINARY)).absolutePath() +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 } // namespace
 
 // What the server names decides the outcome; versions are compared as numbers, so 1.10 is newer.
