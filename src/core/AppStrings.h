@@ -193,6 +193,7 @@
     X(TagErrorUnsupported)                                                                         \
     X(TagErrorReadOnly)                                                                            \
     X(TagErrorWriteFailed)                                                                         \
+    X(PartialKept)                                                                                 \
     X(actHelp)                                                                                     \
     X(actGoToDonation)                                                                             \
     X(actGoToFacebook)                                                                             \
@@ -244,6 +245,8 @@
     X(LogKilled)                                                                                   \
     X(LogAborted)                                                                                  \
     X(LogIncomplete)                                                                               \
+    X(LogNothingEncoded)                                                                           \
+    X(LogLengthShort)                                                                              \
     X(LogFailed)                                                                                   \
     X(LogCantCreateOutput)                                                                         \
     X(LogCantNameOutput)                                                                           \
