@@ -21,4 +21,7 @@ struct TRunParams
     bool bFFmpegGiven = false;
     // -JOBS=: conversions side by side for this run (0 "Auto": the cores); -1 when not given.
     qint32 SimultaneousConversions = -1;
+    // -KEEPPARTIAL=0: the part converted before an abort is removed instead of kept as
+    // "<name>.partial.<ext>".
+    bool KeepPartial = true;
 };
