@@ -108,7 +108,9 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir tmp;
-    const QString input = Fixtures::ManyChapters(Seconds, Chapters);
+    // Under a Flash name, which the list takes whatever the setting for other media files says.
+    const QString input = Fixtures::CopyTo(Fixtures::ManyChapters(Seconds, Chapters), tmp.path(),
+                                           QStringLiteral("many chapters.f4a"));
     if (!tmp.isValid() || input.isEmpty())
         return 2;
     const QString outQuelvo = tmp.filePath(QStringLiteral("out-quelvo"));

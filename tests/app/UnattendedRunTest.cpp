@@ -432,9 +432,9 @@ TEST_F(UnattendedRunTest, AFailingFileInTheMiddleIsLoggedAndTheRunGoesOn)
 TEST_F(UnattendedRunTest, TruncatedInputsFailWithTheirCauseAndLeaveNoOutput)
 {
     // Cut right after the index (it claims 66 s): ffmpeg ends well with a file of tags alone.
-    const QString headerOnly = Input(Fixtures::TruncatedM4a(0), QStringLiteral("index only.m4a"));
+    const QString headerOnly = Input(Fixtures::TruncatedM4a(0), QStringLiteral("index only.f4a"));
     // A few frames left: ffmpeg reports the fraction of a second it made as done.
-    const QString fewFrames = Input(Fixtures::TruncatedM4a(2048), QStringLiteral("few frames.m4a"));
+    const QString fewFrames = Input(Fixtures::TruncatedM4a(2048), QStringLiteral("few frames.f4a"));
     const QString good = Input(Fixtures::FlvMp3(), QStringLiteral("good.flv"));
     const TRun run = Quelvo({OutDirArg(), headerOnly, fewFrames, good});
     EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
@@ -604,7 +604,7 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
 TEST_F(UnattendedRunTest, SigtermKeepsThePartUnderAPartialNameAndARerunConvertsAnew)
 {
     constexpr int Length = 3600;
-    const QString in = Input(Fixtures::LongLowRate(Length), QStringLiteral("long talk.mka"));
+    const QString in = Input(Fixtures::LongLowRate(Length), QStringLiteral("long talk.flv"));
     ASSERT_FALSE(in.isEmpty());
     const QString final = Out(QStringLiteral("long talk.mp3"));
     const QString partial = Out(QStringLiteral("long talk.partial.mp3"));

@@ -308,10 +308,10 @@ QString TruncatedM4a(int audioBytes)
 
 QString LongLowRate(int seconds)
 {
-    return Make(QStringLiteral("long_low_rate_%1s.mka").arg(seconds),
-                Sine(8000, seconds) + QStringList{QStringLiteral("-c:a"),
-                                                  QStringLiteral("libmp3lame"),
-                                                  QStringLiteral("-b:a"), QStringLiteral("8k")});
+    return Make(QStringLiteral("long_low_rate_%1s.flv").arg(seconds),
+                Sine(11025, seconds) + QStringList{QStringLiteral("-c:a"),
+                                                   QStringLiteral("libmp3lame"),
+                                                   QStringLiteral("-b:a"), QStringLiteral("16k")});
 }
 
 QString ManyChapters(int seconds, int chapters)

@@ -44,7 +44,7 @@ QString FlvMp3Long(int seconds); // like FlvMp3 but of the given length (for ben
 // off leaves it: its header still claims 66 s. audioBytes: how much of the audio data stays (0:
 // none, the file ends right after the index).
 QString TruncatedM4a(int audioBytes);
-// A long input that is made quickly: mono 8 kHz MP3 in Matroska of the given length.
+// A long input that is made quickly: mono 11 kHz MP3 in FLV of the given length.
 QString LongLowRate(int seconds);
 // An M4A of the given length (AAC) with as many chapters of equal length, made from an ffmetadata
 // file: ffmpeg prints every chapter in its banner.
