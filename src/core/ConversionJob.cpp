@@ -783,7 +783,9 @@ void TConversionPass::Judge(TRow &row) const
     } else {
         row.Verdict = JudgeFinishedRun(row.ExitCode, row.State.OutputLines, row.Stopped, target,
                                        row.Direct, row.Ep.ffmpeg, row.AskedMs);
-        row.LogLines = LogOutputLines(row.State.OutputLines);
+        // Only a failure is logged; ffmpeg's output can run to many thousands of lines.
+        if (row.Verdict.Failed())
+            row.LogLines = LogOutputLines(row.State.OutputLines);
         if (row.Verdict.Fault == TOutputFault::Incomplete && row.AskedMs > 0) {
             const qint64 reported = std::max<qint64>(0, ReportedTimeMs(row.State.OutputLines));
             row.LogLines << FormatPlaceholders(m_texts.Commit.LengthShort,
