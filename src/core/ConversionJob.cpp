@@ -268,7 +268,8 @@ private:
         TAnalysisPtr Analysis;
         TEncodingParams Ep; // with the final names: what the batch script shows
         TConsoleCommand Command;
-        qint64 AskedMs = 0; // the length the analysis promised for this row; 0: unknown
+        qint64 AskedMs = 0;       // the length the analysis promised for this row; 0: unknown
+        bool PartialKept = false; // aborted, and the part made so far kept under a name of its own
         TRunState State;
         std::unique_ptr<TProgressTracker> Tracker;
         bool Direct = false; // a device written in place, not through a temporary file
@@ -874,7 +875,7 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
     }
     if (!row.SkippedAtNaming) {
         m_stopSeen = m_stopSeen || row.Stopped;
-        if (row.Stopped && row.Status.isEmpty())
+        if (row.Stopped && !row.PartialKept)
             row.Status = m_texts.Aborted;
         else
             SetBar(row, 100);
@@ -970,7 +971,6 @@ void TConversionPass::Commit(TRow &row, TRowResult &rr)
 // a later run must not take the fragment for the whole file. -KEEPPARTIAL=0 removes it.
 void TConversionPass::KeepPartial(TRow &row)
 {
-    row.Status.clear();
     if (row.Direct)
         return;
     if (!m_snap.Run.KeepPartial) {
@@ -995,6 +995,7 @@ void TConversionPass::KeepPartial(TRow &row)
                                       : m_texts.PartialKept,
         {QFileInfo(row.Out).fileName(), QString::number((doneMs + 500) / 1000),
          row.AskedMs > 0 ? QString::number((row.AskedMs + 500) / 1000) : QStringLiteral("?")});
+    row.PartialKept = true;
     ++m_warningCount;
     Q_EMIT m_job.ErrorLogEntry(row.Status, 0);
 }
