@@ -133,8 +133,9 @@ int TerminalColumns(FILE *f)
 class TTerminalUi : public TConversionUi
 {
 public:
-    TTerminalUi(FILE *err, bool live, int silent, const TTerminalTexts &texts)
-        : m_err(err), m_live(live), m_quiet(silent >= 2), m_texts(texts)
+    // listRows: the rows of the file list, chapter rows and their files' rows among them.
+    TTerminalUi(FILE *err, bool live, int silent, const TTerminalTexts &texts, int listRows)
+        : m_err(err), m_live(live), m_quiet(silent >= 2), m_texts(texts), m_listRows(listRows)
     {
         m_lastDraw.start();
     }
@@ -157,7 +158,11 @@ public:
 
     void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
     {
-        m_running[row] = TRunningFile{fileNo, fileCount, input, QString()};
+        Q_UNUSED(fileNo);
+        Q_UNUSED(fileCount);
+        // Rows are named by the number the list shows, as the error log's "File no" names them:
+        // a file split into chapters keeps a row of its own that is not converted.
+        m_running[row] = TRunningFile{row + 1, m_listRows, input, QString()};
         m_lastStarted = row;
         m_batch.RowStarted(row);
         if (m_live)
@@ -302,6 +307,7 @@ private:
     bool m_live;
     bool m_quiet;
     TTerminalTexts m_texts;
+    int m_listRows = 0;
     bool m_abortShown = false;
     bool m_lineShown = false;
     QElapsedTimer m_lastDraw;
@@ -428,7 +434,7 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     TTerminalTexts terminalTexts;
     terminalTexts.All = strings.Progress.TerminalAll;
     terminalTexts.TimeLeft = strings.Progress.TerminalTimeLeft;
-    TTerminalUi ui(err, live, silent, terminalTexts);
+    TTerminalUi ui(err, live, silent, terminalTexts, session.FileList().rowCount());
     driver.SetUi(&ui);
 
     // One token for the whole run, so a signal that comes before the job exists still counts.

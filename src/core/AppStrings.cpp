@@ -367,6 +367,7 @@ void TAppStrings::SetEN()
     Main.TagErrorUnsupported = T("this file format cannot hold the chosen kind of tags.");
     Main.TagErrorReadOnly = T("the file is read-only.");
     Main.TagErrorWriteFailed = T("saving the tags failed.");
+    Main.PartialKept = T("partial output kept: %s (%s of %s s)");
     Main.actHelp = T("Help");
     Main.actGoToDonation = T("DONATION");
     Main.actGoToFacebook = T("Facebook");
@@ -426,6 +427,9 @@ void TAppStrings::SetEN()
         T("File no %s \"%s\" could not be converted: ffmpeg was killed by signal %s!");
     Errors.LogAborted = T("File no %s \"%s\" could not be converted: the conversion was aborted!");
     Errors.LogIncomplete = T("File no %s \"%s\" could not be converted: the output is incomplete!");
+    Errors.LogNothingEncoded = T("File no %s \"%s\" could not be converted: nothing was encoded: "
+                                 "the input holds no decodable audio!");
+    Errors.LogLengthShort = T("The output holds %s s of the %s s the input promised.");
     Errors.LogFailed = T("File no %s \"%s\" could not be converted!");
     Errors.LogCantCreateOutput = T("Could not create the output file \"%s\": %s");
     Errors.LogCantNameOutput = T("Could not give the output file its name \"%s\": %s");

@@ -205,6 +205,7 @@
     X(TagErrorUnsupported)                                                                         \
     X(TagErrorReadOnly)                                                                            \
     X(TagErrorWriteFailed)                                                                         \
+    X(PartialKept)                                                                                 \
     X(actHelp)                                                                                     \
     X(actGoToDonation)                                                                             \
     X(actGoToFacebook)                                                                             \
@@ -259,6 +260,8 @@
     X(LogKilled)                                                                                   \
     X(LogAborted)                                                                                  \
     X(LogIncomplete)                                                                               \
+    X(LogNothingEncoded)                                                                           \
+    X(LogLengthShort)                                                                              \
     X(LogFailed)                                                                                   \
     X(LogCantCreateOutput)                                                                         \
     X(LogCantNameOutput)                                                                           \

@@ -184,7 +184,8 @@ const QStringList &SwitchNames()
         QStringLiteral("-SILENT"),      QStringLiteral("-OUTDIR"),
         QStringLiteral("-OUTFILE"),     QStringLiteral("-JOBS"),
         QStringLiteral("-FORMAT"),      QStringLiteral("-BITRATE"),
-        QStringLiteral("-BITRATEMODE"), QStringLiteral("-LIST-PROFILES")};
+        QStringLiteral("-BITRATEMODE"), QStringLiteral("-LIST-PROFILES"),
+        QStringLiteral("-KEEPPARTIAL")};
     return names;
 }
 
@@ -262,6 +263,8 @@ private:
             return ApplyBitrateMode(sw);
         if (n == QLatin1String("-LIST-PROFILES")) // the program lists them before it gets here
             return !sw.HasValue;
+        if (n == QLatin1String("-KEEPPARTIAL"))
+            return ApplyKeepPartial(sw);
         // An empty -OUTDIR= or -OUTFILE= clears what an earlier one set; the others name a file.
         const bool mayBeEmpty = n == QLatin1String("-OUTDIR") || n == QLatin1String("-OUTFILE");
         if (!sw.HasValue || (sw.Value.isEmpty() && !mayBeEmpty))
@@ -306,6 +309,18 @@ private:
             m_run.Silent = 1;
         else if (sw.Is({"-SILENT=2", "-SILENT=NOERRORS"}))
             m_run.Silent = 2;
+        else
+            return false;
+        return true;
+    }
+
+    // -KEEPPARTIAL=0 removes the part converted before an abort; 1 (the default) keeps it.
+    bool ApplyKeepPartial(const TSwitch &sw)
+    {
+        if (sw.Is({"-KEEPPARTIAL=0", "-KEEPPARTIAL=FALSE"}))
+            m_run.KeepPartial = false;
+        else if (sw.Is({"-KEEPPARTIAL=1", "-KEEPPARTIAL=TRUE"}))
+            m_run.KeepPartial = true;
         else
             return false;
         return true;
@@ -667,6 +682,8 @@ Switches (case does not matter; values keep their case, double quotes are remove
   -JOBS=<n>              conversions that run side by side: 1 one after the other,
                          0 or AUTO as many as there are processor cores (the setting
                          "Simultaneous conversions" otherwise)
+  -KEEPPARTIAL=0         after an abort, remove the part converted so far (by default
+                         it is kept as <name>.partial.<ext>)
   -FFMPEG=<file>         the ffmpeg executable to use
   -FFPLAY=<file>         the ffplay executable to use
   -MEDIAINFO=<file>      the MediaInfo library to use

@@ -139,6 +139,26 @@ TAnalysisPtr Analyse(const QString &path, const TToolPaths &tools, const TAnalys
     return analysis;
 }
 
+// The length the analysis promised for the part a row asks for: the source's length from the start
+// offset on, no more than the range or chapter asked for. 0 when the source's length is unknown.
+qint64 AskedLengthMs(const TEncodingParams &ep, const TVideoFileInfo &info)
+{
+    qint64 ms = qint64(info.Seconds) * 1000;
+    if (ms <= 0)
+        return 0;
+    if (ep.StartOffsetMs > 0)
+        ms -= ep.StartOffsetMs;
+    if (ep.DurationMs > 0)
+        ms = std::min<qint64>(ms, ep.DurationMs);
+    return std::max<qint64>(ms, 0);
+}
+
+// Seconds with one decimal, for the log.
+QString SecondsText(qint64 ms)
+{
+    return QString::number(double(ms) / 1000.0, 'f', 1);
+}
+
 // What is left to do for an output once ffmpeg has made it: its tags, then its dates.
 struct TFinishWork
 {
@@ -249,6 +269,8 @@ private:
         TAnalysisPtr Analysis;
         TEncodingParams Ep; // with the final names: what the batch script shows
         TConsoleCommand Command;
+        qint64 AskedMs = 0;       // the length the analysis promised for this row; 0: unknown
+        bool PartialKept = false; // aborted, and the part made so far kept under a name of its own
         TRunState State;
         std::unique_ptr<TProgressTracker> Tracker;
         bool Direct = false; // a device written in place, not through a temporary file
@@ -288,6 +310,7 @@ private:
     // Ending a row, in list order, on the coordinator.
     bool Retire(TRow &row, TConversionResult &result);
     void Commit(TRow &row, TRowResult &rr);
+    void KeepPartial(TRow &row);
     QString FinalName(const TRow &row, QString &status, QString &err) const;
     void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
@@ -665,6 +688,7 @@ bool TConversionPass::ComposeCommand(TRow &row)
         durationMs = qint64(row.Analysis->Info->Seconds) * 1000 - m_ep.StartOffsetMs;
     }
     row.Tracker->EditDisplay().DurationSeconds = durationMs > 0 ? durationMs / 1000.0 : 0.0;
+    row.AskedMs = AskedLengthMs(m_ep, *row.Analysis->Info);
 
     m_script.AddFileComment(row.FileNo);
     if (EncodingParamsError(m_ep) || m_ep.ParamsAdditional == QLatin1String("ERROR")) {
@@ -759,8 +783,15 @@ void TConversionPass::Judge(TRow &row) const
         row.LogLines << SystemErrorLine(m_texts.Commit.CantCreateOutput, row.Out, row.Temp.Errno);
     } else {
         row.Verdict = JudgeFinishedRun(row.ExitCode, row.State.OutputLines, row.Stopped, target,
-                                       row.Direct, row.Ep.ffmpeg);
-        row.LogLines = LogOutputLines(row.State.OutputLines);
+                                       row.Direct, row.Ep.ffmpeg, row.AskedMs);
+        // Only a failure is logged; ffmpeg's output can run to many thousands of lines.
+        if (row.Verdict.Failed())
+            row.LogLines = LogOutputLines(row.State.OutputLines);
+        if (row.Verdict.Fault == TOutputFault::Incomplete && row.AskedMs > 0) {
+            const qint64 reported = std::max<qint64>(0, ReportedTimeMs(row.State.OutputLines));
+            row.LogLines << FormatPlaceholders(m_texts.Commit.LengthShort,
+                                               {SecondsText(reported), SecondsText(row.AskedMs)});
+        }
     }
     // An empty output is no output, and one that is not whole never takes the final name.
     if (!row.Temp.Path.isEmpty() && !row.Verdict.Keep())
@@ -837,12 +868,14 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
                                        : m_texts.Error + QStringLiteral(" (") +
                                              QString::number(row.ExitCode) + QLatin1Char(')');
         LogFailure(row, row.LogLines);
+    } else if (row.Verdict.Keep() && row.Stopped) {
+        KeepPartial(row);
     } else if (row.Verdict.Keep()) {
         Commit(row, rr);
     }
     if (!row.SkippedAtNaming) {
         m_stopSeen = m_stopSeen || row.Stopped;
-        if (row.Stopped)
+        if (row.Stopped && !row.PartialKept)
             row.Status = m_texts.Aborted;
         else
             SetBar(row, 100);
@@ -931,6 +964,40 @@ void TConversionPass::Commit(TRow &row, TRowResult &rr)
         Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
     outcome.Out = row.Out;
     ReportFinish(outcome);
+}
+
+// An aborted conversion that ffmpeg ended properly holds the part converted so far. It is kept
+// under a name of its own (numbered like any other name when taken), never under the final name:
+// a later run must not take the fragment for the whole file. -KEEPPARTIAL=0 removes it.
+void TConversionPass::KeepPartial(TRow &row)
+{
+    if (row.Direct)
+        return;
+    if (!m_snap.Run.KeepPartial) {
+        QFile::remove(row.Temp.Path);
+        return;
+    }
+    const TCommitResult commit =
+        CommitOutput(row.Temp.Path, PartialOutputName(row.Out), TCommitPolicy::Rename, m_runInputs);
+    if (!commit.Ok) {
+        QFile::remove(row.Temp.Path);
+        ++m_warningCount;
+        Q_EMIT m_job.ErrorLogEntry(SystemErrorLine(m_texts.Commit.CantNameOutput,
+                                                   PartialOutputName(row.Out), commit.Errno),
+                                   0);
+        return;
+    }
+    row.Out = commit.Final;
+    Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
+    const qint64 doneMs = std::max<qint64>(0, ReportedTimeMs(row.State.OutputLines));
+    row.Status = FormatPlaceholders(
+        m_texts.PartialKept.isEmpty() ? QStringLiteral("partial output kept: %s (%s of %s s)")
+                                      : m_texts.PartialKept,
+        {QFileInfo(row.Out).fileName(), QString::number((doneMs + 500) / 1000),
+         row.AskedMs > 0 ? QString::number((row.AskedMs + 500) / 1000) : QStringLiteral("?")});
+    row.PartialKept = true;
+    ++m_warningCount;
+    Q_EMIT m_job.ErrorLogEntry(row.Status, 0);
 }
 
 void TConversionPass::LogFailure(const TRow &row, const QStringList &lines)
@@ -1064,6 +1131,7 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.TagErrorUnsupported = s.Main.TagErrorUnsupported;
     t.TagErrorReadOnly = s.Main.TagErrorReadOnly;
     t.TagErrorWriteFailed = s.Main.TagErrorWriteFailed;
+    t.PartialKept = s.Main.PartialKept;
     t.OutputName.Skipped = s.Main.Skipped;
     t.OutputName.OK_Overwritten = s.Main.OK_Overwritten;
     t.OutputName.OK_Renamed = s.Main.OK_Renamed;
@@ -1075,6 +1143,8 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.Commit.Killed = s.Errors.LogKilled;
     t.Commit.Aborted = s.Errors.LogAborted;
     t.Commit.Incomplete = s.Errors.LogIncomplete;
+    t.Commit.NothingEncoded = s.Errors.LogNothingEncoded;
+    t.Commit.LengthShort = s.Errors.LogLengthShort;
     t.Commit.Failed = s.Errors.LogFailed;
     t.Commit.CantCreateOutput = s.Errors.LogCantCreateOutput;
     t.Commit.CantNameOutput = s.Errors.LogCantNameOutput;

@@ -46,6 +46,7 @@ struct TDriverTexts
     QString TagErrorUnsupported; // Main.TagErrorUnsupported
     QString TagErrorReadOnly;    // Main.TagErrorReadOnly
     QString TagErrorWriteFailed; // Main.TagErrorWriteFailed
+    QString PartialKept;         // Main.PartialKept (the name, the seconds made, the seconds asked)
     TOutputNameTexts OutputName;
     TCommitTexts Commit;
     TProgressTexts Progress;

@@ -1,5 +1,6 @@
 #include "core/FileListAdd.h"
 
+#include "base/Log.h"
 #include "base/Utils.h"
 #include "core/AddBatch.h"
 #include "core/TagWriting.h"
@@ -274,9 +275,13 @@ TFileRowsData AnalyseFileForList(const QString &fullPath, bool checked,
             haveProbed = result.Status != TProbeResult::TStatus::Failed;
             probed = std::move(result.Record);
         }
-        if (haveProbed)
+        if (haveProbed) {
             ApplyProbeChapters(probed.Chapters, *info);
-        else
+            if (probed.ChaptersInFile > info->ChapterCount)
+                qCWarning(lcFileList).noquote()
+                    << fullPath << "holds" << probed.ChaptersInFile << "chapters; only the first"
+                    << info->ChapterCount << "become rows, the others are left out";
+        } else
             ReadChapters(fullPath, settings.FFprobePath, *info);
         data.ChapterRows = ChapterRowsFor(*info, fullPath, fileSize);
         if (!data.ChapterRows.empty()) {

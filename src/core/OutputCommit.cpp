@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,11 +40,19 @@ bool ContainsAny(const QString &line, std::initializer_list<const char *> texts)
     return false;
 }
 
+// Every line is looked at, and a banner can hold a hundred thousand: each line is lowered once and
+// searched case-sensitively, far cheaper than a search that ignores case for every text.
 bool AnyLine(const QStringList &lines, std::initializer_list<const char *> texts)
 {
-    for (const QString &line : lines)
-        if (ContainsAny(line, texts))
-            return true;
+    std::vector<QString> needles;
+    for (const char *text : texts)
+        needles.push_back(QString::fromLatin1(text).toLower());
+    for (const QString &line : lines) {
+        const QString lower = line.toLower();
+        for (const QString &needle : needles)
+            if (lower.contains(needle))
+                return true;
+    }
     return false;
 }
 
@@ -92,9 +101,7 @@ bool NamesFailure(const QString &line)
 
 bool IsNoiseLine(const QString &line)
 {
-    QStringList one{line};
-    FilterOutputLines(one);
-    return one.isEmpty();
+    return IsOutputNoiseLine(line);
 }
 
 // "%s" replaced in turn by each argument; a "%s" inside an argument is never taken for the next.
@@ -276,31 +283,53 @@ TOutputVerdict JudgeOutput(const TOutputCheck &check)
     if (code != 0)
         return fault(AnyLine(check.Lines, InputInvalidTexts) ? TOutputFault::InputInvalid
                                                              : TOutputFault::Failed);
-    if (check.Size == 0)
-        return fault(TOutputFault::Empty);
-    // Stopped before ffmpeg reported any converted time: the file holds a header and tags but no
-    // audio, and a player cannot read it.
-    if (check.StopRequested && check.Size > 0 && check.ExpectedMs <= 0)
-        return fault(TOutputFault::Empty);
-    if (!check.StopRequested && IsClearlyShorter(check.ActualMs, check.ExpectedMs))
+    if (check.StopRequested) {
+        // Stopped before ffmpeg reported any converted time: the file holds a header and tags but
+        // no audio, and a player cannot read it. Not a failure: the user asked for the stop.
+        if (check.Size == 0 || (check.Size > 0 && check.ExpectedMs <= 0))
+            return fault(TOutputFault::Empty);
+        return v;
+    }
+    // A file of tags alone is no conversion, however well ffmpeg ended.
+    if (check.Size == 0 || ReportsNothingEncoded(check.Lines) ||
+        (check.Size > 0 && check.ActualMs == 0))
+        return fault(TOutputFault::NothingEncoded);
+    if (IsClearlyShorter(check.ActualMs, check.ExpectedMs) ||
+        IsClearlyShorter(check.ActualMs, check.AskedMs))
         return fault(TOutputFault::Incomplete);
     return v;
 }
 
+bool ReportsNothingEncoded(const QStringList &lines)
+{
+    static const QRegularExpression noAudio(QStringLiteral("(^|\\s)audio:\\s*0\\s*(kB|KiB)\\b"));
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("Output file is empty, nothing was encoded")))
+            return true;
+        if (line.contains(QLatin1String("muxing overhead")) && noAudio.match(line).hasMatch())
+            return true;
+    }
+    return false;
+}
+
 TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool stopRequested,
-                                const QString &target, bool direct, const QString &ffmpegPath)
+                                const QString &target, bool direct, const QString &ffmpegPath,
+                                qint64 askedMs)
 {
     TOutputCheck check;
     check.ExitCode = exitCode;
     check.Lines = lines;
     check.StopRequested = stopRequested;
     check.ExpectedMs = ReportedTimeMs(lines);
+    check.AskedMs = askedMs;
     if (!direct) {
         const QFileInfo written(target);
         check.Size = written.isFile() ? written.size() : 0;
-        if (exitCode == 0 && !stopRequested && check.Size > 0 && check.ExpectedMs > 0 &&
-            !HasWriteError(lines))
-            check.ActualMs = OutputMatchesReport(lines, check.Size)
+        // ffmpeg's report stands for the file when the file holds what it reports; otherwise the
+        // file is read back.
+        if (exitCode == 0 && !stopRequested && check.Size > 0 &&
+            (check.ExpectedMs > 0 || askedMs > 0))
+            check.ActualMs = check.ExpectedMs >= 0 && OutputMatchesReport(lines, check.Size)
                                  ? check.ExpectedMs
                                  : ProbeDurationMs(ffmpegPath, target);
     }
@@ -309,7 +338,7 @@ TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool sto
 
 qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)
 {
-    if (ffmpegPath.isEmpty() || !QFileInfo(ffmpegPath).isExecutable())
+    if (ffmpegPath.isEmpty() || !QFileInfo(ffmpegPath).isExecutable() || !QFileInfo(file).isFile())
         return -1;
     // The packets are read to the end of the file (copied to nowhere, not decoded): a header that
     // states the full length (an MP3's Xing frame, a WAV's data size) does not hide a cut end.
@@ -328,8 +357,9 @@ qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)
     } catch (const std::exception &) {
         return -1;
     }
+    // ffmpeg cannot read the file it made: no packet comes back.
     if (code != 0)
-        return -1;
+        return 0;
     // "out_time_us" (older versions: "out_time_ms", also in microseconds) of the last report.
     qint64 us = -1;
     for (const QString &line : lines) {
@@ -342,7 +372,7 @@ qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)
         if (ok && value >= 0)
             us = value;
     }
-    return us < 0 ? -1 : us / 1000;
+    return us < 0 ? 0 : us / 1000;
 }
 
 qint64 ReportedTimeMs(const QStringList &lines)
@@ -472,6 +502,22 @@ TCommitResult CommitOutput(const QString &temp, const QString &finalPath, TCommi
     return r;
 }
 
+QString PartialOutputName(const QString &finalPath)
+{
+    const QFileInfo info(finalPath);
+    const QString name = info.fileName();
+    const qsizetype dot = ExtDotOfName(name);
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    const QString folder = finalPath.left(finalPath.size() - name.size());
+    return folder + base + QStringLiteral(".partial") + ext;
+}
+
+QString FormatPlaceholders(const QString &format, const QStringList &args)
+{
+    return FormatArgs(format, args);
+}
+
 QString FailureHeadline(const TCommitTexts &texts, const TOutputVerdict &verdict, int rowNumber,
                         const QString &input)
 {
@@ -497,6 +543,9 @@ QString FailureHeadline(const TCommitTexts &texts, const TOutputVerdict &verdict
         break;
     case TOutputFault::Incomplete:
         text = &texts.Incomplete;
+        break;
+    case TOutputFault::NothingEncoded:
+        text = &texts.NothingEncoded;
         break;
     default:
         break;

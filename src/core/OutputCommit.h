@@ -43,7 +43,8 @@ TTempOutput CreateTemporaryOutput(const QString &finalPath);
 // Why an output is not kept.
 enum class TOutputFault {
     None,             // whole: keep it
-    Empty,            // ffmpeg succeeded but wrote nothing: removed without an error
+    Empty,            // stopped before anything was converted: removed without an error
+    NothingEncoded,   // ffmpeg ended well but the output holds no audio frame
     InputInvalid,     // ffmpeg says the input is invalid
     NoSpace,          // no space left on the device (or the quota is used up)
     PermissionDenied, // permission denied, read-only file system
@@ -63,6 +64,10 @@ struct TOutputCheck
     qint64 ExpectedMs = 0; // length the output should have (ReportedTimeMs); 0 or less: unknown
     qint64 ActualMs = -1;  // length the output has; below 0 when unknown
     bool StopRequested = false;
+    // Length the analysis of the source promised for the part asked for (the whole file, a
+    // chapter, a range); 0 or less: unknown. Measured against it whatever ffmpeg reported, so a
+    // source that stops long before its header says fails even when ffmpeg calls it done.
+    qint64 AskedMs = 0;
 };
 
 struct TOutputVerdict
@@ -77,13 +82,18 @@ struct TOutputVerdict
 // Judges from the exit code, ffmpeg's own words, the size and the length. A run the user stopped
 // with "q" that ffmpeg ended properly is kept as the usable part it is.
 TOutputVerdict JudgeOutput(const TOutputCheck &check);
+// True when ffmpeg's output says that no audio was encoded ("Output file is empty, nothing was
+// encoded", or a summary of "audio:0kB").
+bool ReportsNothingEncoded(const QStringList &lines);
 // Judges a finished conversion that wrote into target: gathers the size and, for a run that looks
 // successful, the length ffmpeg reported against the length the file holds. The file is read again
 // (ProbeDurationMs) only when it does not match ffmpeg's report (OutputMatchesReport); otherwise
 // it holds what ffmpeg reported writing. direct: target is a device written in place (nothing to
 // measure).
+// askedMs: the length the source's analysis promised for the part asked (0: unknown).
 TOutputVerdict JudgeFinishedRun(int exitCode, const QStringList &lines, bool stopRequested,
-                                const QString &target, bool direct, const QString &ffmpegPath);
+                                const QString &target, bool direct, const QString &ffmpegPath,
+                                qint64 askedMs = 0);
 // True when ffmpeg's output reports that writing failed.
 bool HasWriteError(const QStringList &lines);
 // The fault an errno of our own file operations stands for.
@@ -95,7 +105,9 @@ bool IsClearlyShorter(qint64 actualMs, qint64 expectedMs);
 // wrote. -1 when there is none. Unlike the input's stated length it is not misled by a header
 // that claims more than the input holds.
 qint64 ReportedTimeMs(const QStringList &lines);
-// The output's length as ffmpeg finds it reading the file to its end; -1 when it cannot be told.
+// The output's length as ffmpeg finds it reading the file to its end; 0 when ffmpeg reads no
+// packet of it (it cannot even open it as media); -1 when it cannot be told (no such file, no
+// ffmpeg).
 qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file);
 // The output size of ffmpeg's last progress line ("size=     470kB", "470KiB") in bytes: what
 // ffmpeg says the finished file holds. -1 when there is none ("size=N/A").
@@ -146,11 +158,22 @@ struct TCommitTexts
         QStringLiteral("File no %s \"%s\" could not be converted: the conversion was aborted!");
     QString Incomplete =
         QStringLiteral("File no %s \"%s\" could not be converted: the output is incomplete!");
+    QString NothingEncoded =
+        QStringLiteral("File no %s \"%s\" could not be converted: nothing was encoded: the input "
+                       "holds no decodable audio!");
+    // "%s" receive the output's length and the length asked for, in seconds.
+    QString LengthShort = QStringLiteral("The output holds %s s of the %s s the input promised.");
     QString Failed = QStringLiteral("File no %s \"%s\" could not be converted!");
     // "%s" receive the path and the system's reason.
     QString CantCreateOutput = QStringLiteral("Could not create the output file \"%s\": %s");
     QString CantNameOutput = QStringLiteral("Could not give the output file its name \"%s\": %s");
 };
+
+// The name a kept partial output gets: "<name>.partial.<ext>" beside the final name, so no later
+// run takes the fragment for the whole output.
+QString PartialOutputName(const QString &finalPath);
+// format with each "%s" replaced in turn by the next argument.
+QString FormatPlaceholders(const QString &format, const QStringList &args);
 
 // The first line of the log entry for a failure.
 QString FailureHeadline(const TCommitTexts &texts, const TOutputVerdict &verdict, int rowNumber,

@@ -35,26 +35,6 @@ QString AfterMarker(const QString &text, QLatin1String marker, bool *found)
 
 const QLatin1String kMultipleFrames("Multiple frames in a packet from stream");
 
-// ffmpeg reports progress only after it has listed the output ("Output #0, ..." followed by its
-// indented metadata and stream lines). Everything before, the input's metadata among it, can hold
-// any text, "time=" and "size=" too, so the progress entries are looked for only after the
-// listing. Metadata values never start a line at the margin (ffmpeg indents their continuation
-// lines); the output header itself may (a file name holding a line break), so the listing counts
-// as ended only after its first stream line. The size of lines when there is no such listing.
-qsizetype ProgressSectionStart(const QStringList &lines)
-{
-    qsizetype at = lines.size() - 1;
-    while (at >= 0 && !lines.at(at).startsWith(QLatin1String("Output #")))
-        --at;
-    if (at < 0)
-        return lines.size();
-    while (at < lines.size() && !lines.at(at).startsWith(QLatin1String("  Stream #")))
-        ++at;
-    while (at + 1 < lines.size() && lines.at(at + 1).startsWith(u' '))
-        ++at;
-    return std::min(at + 1, lines.size());
-}
-
 } // namespace
 
 QString TProgressTexts::DefaultAppTitle()
@@ -207,21 +187,51 @@ void TProgressTracker::EnforceKill()
         m_console.Terminate(m_ffmpegPath);
 }
 
+void TProgressTracker::ScanLine(TOutputScan &scan, const QString &line, qsizetype index)
+{
+    using TPhase = TOutputScan::TPhase;
+    ++m_linesExamined;
+    if (line.startsWith(QLatin1String("Output #"))) {
+        scan.Phase = TPhase::OutputHeader;
+        scan.LastRelevant = -1;
+        return;
+    }
+    switch (scan.Phase) {
+    case TPhase::BeforeOutput:
+        return;
+    case TPhase::OutputHeader:
+        if (line.startsWith(QLatin1String("  Stream #")))
+            scan.Phase = TPhase::OutputStreams;
+        return;
+    case TPhase::OutputStreams:
+        if (line.startsWith(u' '))
+            return;
+        scan.Phase = TPhase::Progress;
+        break;
+    case TPhase::Progress:
+        break;
+    }
+    if (line.startsWith(kMultipleFrames, Qt::CaseInsensitive) ||
+        (line.contains(QLatin1String("time=")) && line.contains(QLatin1String("size="))))
+        scan.LastRelevant = index;
+}
+
 void TProgressTracker::UpdateFromOutput()
 {
     const QStringList &lines = m_state.OutputLines;
-    const QString *progress = nullptr;
-    const qsizetype first = ProgressSectionStart(lines);
-    for (qsizetype i = lines.size() - 1; i >= first; --i) {
-        const QString &line = lines.at(i);
-        if (line.startsWith(kMultipleFrames, Qt::CaseInsensitive))
-            return;
-        if (line.contains(QLatin1String("time=")) && line.contains(QLatin1String("size="))) {
-            progress = &line;
-            break;
-        }
-    }
-    if (!progress)
+    if (lines.size() < m_scan.Done)
+        m_scan = {}; // the list was emptied for another run
+    // Every entry but the last is final: read each once. The last is read on a copy of the state,
+    // since the runner may still replace it.
+    for (; m_scan.Done + 1 < lines.size(); ++m_scan.Done)
+        ScanLine(m_scan, lines.at(m_scan.Done), m_scan.Done);
+    TOutputScan withLast = m_scan;
+    if (!lines.isEmpty())
+        ScanLine(withLast, lines.last(), lines.size() - 1);
+    if (withLast.LastRelevant < 0)
+        return;
+    const QString *progress = &lines.at(withLast.LastRelevant);
+    if (progress->startsWith(kMultipleFrames, Qt::CaseInsensitive))
         return;
 
     const TProgressEntry entry = ParseProgressEntry(*progress);
@@ -269,6 +279,7 @@ void TProgressTracker::NotifyDisplay()
 
 void TProgressTracker::ClearValues()
 {
+    m_scan = {};
     m_display.TimeText.clear();
     m_display.SizeText.clear();
     m_display.BitrateText.clear();
@@ -359,8 +370,10 @@ bool IsNoise(const QString &line)
 
 void FilterOutputLines(QStringList &lines)
 {
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (IsNoise(lines.at(i)))
-            lines.removeAt(i);
-    }
+    lines.removeIf(IsNoise);
+}
+
+bool IsOutputNoiseLine(const QString &line)
+{
+    return IsNoise(line);
 }

@@ -133,10 +133,34 @@ public:
 
     TRunState &State() { return m_state; }
 
+    // Lines of OutputLines looked at so far: reading ffmpeg's output costs one look per line,
+    // however long its banner before the progress entries.
+    qint64 LinesExamined() const { return m_linesExamined; }
+
 private:
+    // Where the reading of OutputLines stands. ffmpeg reports progress only after it has listed
+    // the output ("Output #0, ..." followed by its indented metadata and stream lines); everything
+    // before, the input's metadata among it, can hold any text, "time=" and "size=" too, so
+    // progress entries count only after that listing. Metadata values never start a line at the
+    // margin (ffmpeg indents their continuation lines); the output header itself may (a file name
+    // holding a line break), so the listing ends only after its first stream line. Only the last
+    // entry of OutputLines can still change (the runner replaces it); every entry before it is
+    // read once.
+    struct TOutputScan
+    {
+        enum class TPhase { BeforeOutput, OutputHeader, OutputStreams, Progress };
+        TPhase Phase = TPhase::BeforeOutput;
+        qsizetype LastRelevant = -1; // newest progress or "Multiple frames" entry after the listing
+        qsizetype Done = 0;          // entries [0, Done) have been read
+    };
+    void ScanLine(TOutputScan &scan, const QString &line, qsizetype index);
+
     void EnforceKill();
     void UpdateFromOutput();
     qint64 Now() const;
+
+    TOutputScan m_scan;
+    qint64 m_linesExamined = 0;
 
     TRunState &m_state;
     TProgressTexts m_texts;
@@ -156,5 +180,7 @@ private:
 // 0 when the length or the position is not above 0.
 int ProgressPercent(qint64 seconds, qint64 durationSec);
 
-// Removes ffmpeg's banner and known noise lines, walking from the last entry to the first.
+// Removes ffmpeg's banner and known noise lines (in one pass, however many there are).
 void FilterOutputLines(QStringList &lines);
+// True for a line FilterOutputLines removes.
+bool IsOutputNoiseLine(const QString &line);

@@ -30,4 +30,7 @@ struct TRunParams
     // keeps of the fields the choices set (EncoderSettingsToKeep).
     bool bEncoderChosen = false;
     TEncoderControls EncoderBeforeChoices;
+    // -KEEPPARTIAL=0: the part converted before an abort is removed instead of kept as
+    // "<name>.partial.<ext>".
+    bool KeepPartial = true;
 };

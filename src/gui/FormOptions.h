@@ -64,6 +64,7 @@ private:
     void ConnectWidgets();
     void InitCbLanguage();
     void InitCbSimultaneous();
+    void ApplyLook();
     void CreateShortcut();
     void UpdateShortcutButton();
 

@@ -282,6 +282,10 @@ void ParseChapters(const QString &iniText, TVideoFileInfo &info)
     for (int n = 0; n < MaxChapters; ++n) {
         TMediaChapter &chapter = info.Chapters[n];
         const QString section = ChapterSection(n);
+        if (n == MaxChapters - 1 && ini.sectionExists(ChapterSection(MaxChapters)))
+            qCWarning(lcMedia) << "the file has more than" << MaxChapters
+                               << "chapters; the chapters after the first" << MaxChapters
+                               << "are left out";
         if (!ini.sectionExists(section)) {
             chapter.Exists = false;
             return;

@@ -298,5 +298,6 @@ bool AnalyseWithLibav(const QString &fileName, TProbeRecord &record, QString &er
     ParseFFmpegOutput(QStringList{DurationLine(*ctx)} + StreamLines(*ctx), *record.Info);
     record.FormatTags = DictionaryPairs(ctx->metadata);
     record.Chapters = ChaptersOf(*ctx);
+    record.ChaptersInFile = qint64(ctx->nb_chapters);
     return true;
 }

@@ -155,7 +155,8 @@ QJsonObject ProbeRecordToJson(const TProbeRecord &record)
             {QStringLiteral("video"), videos},
             {QStringLiteral("audio"), audios},
             {QStringLiteral("formatTags"), tags},
-            {QStringLiteral("chapters"), chapters}};
+            {QStringLiteral("chapters"), chapters},
+            {QStringLiteral("chapterTotal"), record.ChaptersInFile}};
 }
 
 void ProbeRecordFromJson(const QJsonObject &json, TProbeRecord &record)
@@ -182,6 +183,8 @@ void ProbeRecordFromJson(const QJsonObject &json, TProbeRecord &record)
         if (pair.size() == 2)
             record.FormatTags.append({pair.at(0).toString(), pair.at(1).toString()});
     }
+    record.ChaptersInFile =
+        std::max<qint64>(0, json.value(QLatin1String("chapterTotal")).toInteger());
     for (const QJsonValue &chapter : json.value(QLatin1String("chapters")).toArray()) {
         if (record.Chapters.size() >= size_t(MaxChapters))
             break;

@@ -23,6 +23,8 @@ struct TProbeRecord
     // The chapters as the chapter reader fills them from ffprobe (at most MaxChapters; the list
     // ends before the first chapter without a valid start and end).
     std::vector<TMediaChapter> Chapters;
+    // How many chapters the file holds: more than Chapters when the table could not take them all.
+    qint64 ChaptersInFile = 0;
 };
 
 // The record as a JSON object; only the entries the ffmpeg console analysis can fill are written.

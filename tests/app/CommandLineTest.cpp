@@ -91,6 +91,14 @@ TEST_F(CommandLineTest, SwitchesAreStoredWhateverTheirCase)
          [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, 4); }},
         {{"-JOBS=many"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, -1); }},
         {{"-JOBS"}, [](const TRunParams &r) { EXPECT_EQ(r.SimultaneousConversions, -1); }},
+        {{}, [](const TRunParams &r) { EXPECT_TRUE(r.KeepPartial); }},
+        {{"-KEEPPARTIAL=0"}, [](const TRunParams &r) { EXPECT_FALSE(r.KeepPartial); }},
+        {{"-keeppartial=false"}, [](const TRunParams &r) { EXPECT_FALSE(r.KeepPartial); }},
+        {{"-KEEPPARTIAL=0", "-KEEPPARTIAL=1"},
+         [](const TRunParams &r) { EXPECT_TRUE(r.KeepPartial); }},
+        {{"-KEEPPARTIAL=0", "-KEEPPARTIAL=maybe"},
+         [](const TRunParams &r) { EXPECT_FALSE(r.KeepPartial); }},
+        {{"-KEEPPARTIAL"}, [](const TRunParams &r) { EXPECT_TRUE(r.KeepPartial); }},
     };
     for (const TSwitchCase &c : cases) {
         SCOPED_TRACE(c.Args.join(u' ').toStdString());

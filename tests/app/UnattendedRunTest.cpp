@@ -89,6 +89,25 @@ QString TagValue(const TProbe &p, const char *name)
 using TestFiles::FileHash;
 using TestFiles::WriteBytes;
 
+// Files that are not in the output folder under the names given (working files included).
+QStringList OtherFiles(const QString &folder, const QStringList &names)
+{
+    QStringList other;
+    for (const QString &f : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        if (!names.contains(f))
+            other << f;
+    return other;
+}
+
+// The hidden working file ffmpeg writes into has grown beyond its header: audio is coming.
+bool WorkingFileGrows(const QString &folder)
+{
+    for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (f.fileName().contains(QLatin1String(".quelvo-")) && f.size() > 16 * 1024)
+            return true;
+    return false;
+}
+
 class UnattendedRunTest : public ::testing::Test
 {
 protected:
@@ -411,6 +430,45 @@ TEST_F(UnattendedRunTest, AFailingFileInTheMiddleIsLoggedAndTheRunGoesOn)
     EXPECT_TRUE(quiet.Err.isEmpty()) << quiet.Err.toStdString();
 }
 
+TEST_F(UnattendedRunTest, TruncatedInputsFailWithTheirCauseAndLeaveNoOutput)
+{
+    // Cut right after the index (it claims 66 s): ffmpeg ends well with a file of tags alone.
+    const QString headerOnly = Input(Fixtures::TruncatedM4a(0), QStringLiteral("index only.f4a"));
+    // A few frames left: ffmpeg reports the fraction of a second it made as done.
+    const QString fewFrames = Input(Fixtures::TruncatedM4a(2048), QStringLiteral("few frames.f4a"));
+    const QString good = Input(Fixtures::FlvMp3(), QStringLiteral("good.flv"));
+    const TRun run = Quelvo({OutDirArg(), headerOnly, fewFrames, good});
+    EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("File no 1 \"") + headerOnly +
+                                 QStringLiteral("\" could not be converted: nothing was encoded: "
+                                                "the input holds no decodable audio!")))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("File no 2 \"") + fewFrames +
+                                 QStringLiteral("\" could not be converted: the output is "
+                                                "incomplete!")));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral(" s of the 66.0 s the input promised.")));
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("Errors (2)")));
+    EXPECT_TRUE(Probe(Out(QStringLiteral("good.mp3"))).Ok);
+    EXPECT_TRUE(OtherFiles(m_out, {QStringLiteral("good.mp3")}).isEmpty())
+        << OtherFiles(m_out, {QStringLiteral("good.mp3")}).join(u' ').toStdString();
+}
+
+TEST_F(UnattendedRunTest, TerminalAndErrorLogNameARowByOneNumber)
+{
+    // The chapter file keeps a row of its own above its three chapter rows: the corrupt file is
+    // row 5 of the list, though only the fourth conversion.
+    const QString chapters = Input(Fixtures::F4vChapters(), QStringLiteral("talk.f4v"));
+    const QString corrupt = Input(Fixtures::Corrupt(), QStringLiteral("corrupt.flv"));
+    const TRun run = Quelvo({QStringLiteral("-JOBS=1"), OutDirArg(), chapters, corrupt});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("File no 5 \"") + corrupt))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("[5/5] ") + corrupt + QStringLiteral(" -> ")))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("[2/5] ") + chapters));
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("[4/4]")));
+}
+
 TEST_F(UnattendedRunTest, RunsThatCannotStartEndWithStatusTwo)
 {
     const QString in = Input(Fixtures::FlvMp3(), QStringLiteral("x.flv"));
@@ -534,13 +592,61 @@ TEST_F(UnattendedRunTest, SigintAbortsAfterTheCurrentFile)
         EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.contains(QStringLiteral("Aborted"))) << run.Err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Out(QStringLiteral("second.mp3"))));
+        // The fragment never takes the final name.
+        EXPECT_FALSE(QFileInfo::exists(first));
         if (!ignoreQuit) {
-            // ffmpeg closed the file properly: a short but valid MP3.
-            const TProbe p = Probe(first);
+            // ffmpeg closed the file properly: a short but valid MP3, kept as the partial output.
+            const TProbe p = Probe(Out(QStringLiteral("first.partial.mp3")));
             EXPECT_TRUE(p.Ok);
             EXPECT_LT(p.Duration, 10.0);
         }
     }
+}
+
+TEST_F(UnattendedRunTest, SigtermKeepsThePartUnderAPartialNameAndARerunConvertsAnew)
+{
+    constexpr int Length = 3600;
+    const QString in = Input(Fixtures::LongLowRate(Length), QStringLiteral("long talk.flv"));
+    ASSERT_FALSE(in.isEmpty());
+    const QString final = Out(QStringLiteral("long talk.mp3"));
+    const QString partial = Out(QStringLiteral("long talk.partial.mp3"));
+    const auto terminateMidway = [&](QProcess &p) {
+        EXPECT_TRUE(Processes::WaitFor([&] { return WorkingFileGrows(m_out); }, 120000))
+            << "no conversion under way in " << m_out.toStdString();
+        ::kill(pid_t(p.processId()), SIGTERM);
+    };
+
+    // -KEEPPARTIAL=0: nothing stays.
+    TRun run = Quelvo({QStringLiteral("-KEEPPARTIAL=0"), OutDirArg(), in}, {}, terminateMidway);
+    EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+    EXPECT_TRUE(OtherFiles(m_out, {}).isEmpty()) << OtherFiles(m_out, {}).join(u' ').toStdString();
+
+    // By default the part made so far stays under a name no later run takes for the whole file.
+    run = Quelvo({OutDirArg(), in}, {}, terminateMidway);
+    EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(final));
+    const TProbe part = Probe(partial);
+    ASSERT_TRUE(part.Ok) << run.Err.toStdString();
+    EXPECT_GT(part.Duration, 0.5);
+    EXPECT_LT(part.Duration, Length - 60);
+    static const QRegularExpression kept(
+        QStringLiteral("partial output kept: long talk\\.partial\\.mp3 \\((\\d+) of %1 s\\)")
+            .arg(Length));
+    const QRegularExpressionMatch m = kept.match(run.Err);
+    ASSERT_TRUE(m.hasMatch()) << run.Err.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), part.Duration, 2.0);
+    // The outcome line and the log both say so.
+    EXPECT_GE(run.Err.count(m.captured(0)), 2) << run.Err.toStdString();
+    EXPECT_TRUE(OtherFiles(m_out, {QFileInfo(partial).fileName()}).isEmpty());
+
+    // A rerun that skips existing outputs converts the file anew.
+    run = Quelvo({QStringLiteral("-OVERWRITE=SKIP"), OutDirArg(), in});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("Skipped")));
+    const TProbe whole = Probe(final);
+    ASSERT_TRUE(whole.Ok);
+    EXPECT_NEAR(whole.Duration, Length, 2.0);
+    EXPECT_TRUE(QFileInfo::exists(partial));
 }
 
 // ------------------------------------------------------------------------------- progress

@@ -222,7 +222,11 @@ TEST_F(ConversionJobTest, AbortStopsOnlyTheJobsOwnFFmpeg)
         EXPECT_LT(sinceAbort.elapsed(), 5000);
         ASSERT_EQ(ra.Result.Rows.size(), 1u);
         EXPECT_TRUE(ra.Result.Rows[0].Aborted);
-        EXPECT_EQ(ra.Result.Rows[0].Status, QStringLiteral("Aborted"));
+        // Aborted, or the part ffmpeg made before the "q" kept under a name of its own.
+        const QString status = ra.Result.Rows[0].Status;
+        EXPECT_TRUE(status == QStringLiteral("Aborted") ||
+                    status.startsWith(QStringLiteral("partial output kept: ")))
+            << status.toStdString();
         EXPECT_TRUE(ra.Result.Aborted);
         EXPECT_EQ(ra.Result.Killed, ignoreQuit);
         EXPECT_FALSE(QFileInfo::exists(Path("out/a/after.mp3")));

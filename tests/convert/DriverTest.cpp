@@ -30,6 +30,13 @@
 
 namespace {
 
+// An aborted row: "Aborted", or the part ffmpeg made before it stopped kept under a partial name.
+bool IsAbortedStatus(const QString &status)
+{
+    return status == QStringLiteral("Aborted") ||
+           status.startsWith(QStringLiteral("partial output kept: "));
+}
+
 class TRecordingUi : public TConversionUi
 {
 public:
@@ -270,7 +277,7 @@ TEST_F(DriverTest, AbortStopsAfterTheCurrentRow)
 
     const TConversionResult r = Run();
     EXPECT_TRUE(r.Aborted);
-    EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
+    EXPECT_TRUE(IsAbortedStatus(Status(0))) << Status(0).toStdString();
     EXPECT_EQ(Status(1), ready);
     EXPECT_EQ(Status(2), ready);
     EXPECT_FALSE(QFileInfo::exists(Path("out/second.mp3")));
@@ -279,7 +286,8 @@ TEST_F(DriverTest, AbortStopsAfterTheCurrentRow)
     EXPECT_FALSE(m_driver.Running());
 }
 
-TEST_F(DriverTest, EmptyOutputsAreDeletedWithoutAnError)
+// An empty output is no conversion, however well ffmpeg ended: the row fails and nothing stays.
+TEST_F(DriverTest, EmptyOutputsFailAndAreDeleted)
 {
     // An "ffmpeg" that ends well but writes nothing.
     const QString fake = Path("fake-ffmpeg");
@@ -296,8 +304,9 @@ TEST_F(DriverTest, EmptyOutputsAreDeletedWithoutAnError)
     Add(Fixtures::FlvMp3(), QStringLiteral("nothing.flv"));
     const TConversionResult r = Run();
     EXPECT_EQ(r.End, TRunEnd::Finished);
-    EXPECT_EQ(r.ErrorCount, 0);
-    EXPECT_EQ(Status(0), QString());
+    EXPECT_EQ(r.ErrorCount, 1);
+    EXPECT_EQ(Status(0), QStringLiteral("Error"));
+    EXPECT_TRUE(m_log.Text().contains(QStringLiteral("nothing was encoded")));
     EXPECT_TRUE(QDir(Path("out")).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(Path("in/nothing.flv")));
 }
@@ -521,14 +530,16 @@ TEST_F(DriverTest, CustomTagsFromThePanelReachTheOutput)
 // says which output and why, without a number.
 TEST_F(DriverTest, TagsThatCannotBeWrittenAreLoggedAsAWarning)
 {
-    // An "ffmpeg" whose output is no audio file at all.
+    // An "ffmpeg" whose output is no audio file at all, though its report accounts for the file.
     const QString fake = Path("text-ffmpeg");
     QFile f(fake);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("#!/bin/sh\n"
             "for last in \"$@\"; do :; done\n"
             "[ \"$#\" -le 2 ] && exit 1\n"
-            "printf 'no audio here' > \"$last\"\n");
+            "printf 'no audio here' > \"$last\"\n"
+            "echo 'size=       0kB time=00:00:05.00 bitrate=   0.0kbits/s speed=50x' >&2\n"
+            "echo 'video:0kB audio:1kB subtitle:0kB muxing overhead: 0.1%' >&2\n");
     f.close();
     f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
     m_tools.FFmpeg = fake;
@@ -670,8 +681,8 @@ TEST_F(DriverTest, AbortStopsEveryConversionThatRuns)
     EXPECT_LT(sinceAbort.elapsed(), 10000);
     EXPECT_TRUE(r.Aborted);
     EXPECT_EQ(progressing, (std::set<int>{0, 1}));
-    EXPECT_EQ(Status(0), QStringLiteral("Aborted"));
-    EXPECT_EQ(Status(1), QStringLiteral("Aborted"));
+    EXPECT_TRUE(IsAbortedStatus(Status(0))) << Status(0).toStdString();
+    EXPECT_TRUE(IsAbortedStatus(Status(1))) << Status(1).toStdString();
     EXPECT_EQ(Status(2), ready);
     EXPECT_EQ(r.Rows.size(), 2u);
     for (const QString &name : QDir(Path("out")).entryList(QDir::Files | QDir::Hidden))

@@ -125,7 +125,32 @@ TEST(OutputJudgement, ExitCodeWordsSizeAndLengthDecide)
         {"stopped with q keeps the usable part",
          {0, banner, 4096, 60000, 4000, true},
          TOutputFault::None},
-        {"empty", {0, banner, 0, 4000, -1, false}, TOutputFault::Empty},
+        {"empty file, exit 0", {0, banner, 0, 4000, -1, false}, TOutputFault::NothingEncoded},
+        {"tags only: ffmpeg says nothing was encoded",
+         {0,
+          {QStringLiteral("size=       1kB time=00:00:00.00 bitrate=N/A speed=   0x"),
+           QStringLiteral("video:0kB audio:0kB subtitle:0kB other streams:0kB global headers:0kB "
+                          "muxing overhead: unknown"),
+           QStringLiteral("Output file is empty, nothing was encoded (check -ss / -t / -frames "
+                          "parameters if used)")},
+          561,
+          0,
+          0},
+         TOutputFault::NothingEncoded},
+        {"summary of no audio",
+         {0, lines({"video:0kB audio:0kB subtitle:0kB global headers:0kB muxing overhead: 5%"}),
+          600, 4000, 4000},
+         TOutputFault::NothingEncoded},
+        {"read back: no packet", {0, banner, 600, 4000, 0, false}, TOutputFault::NothingEncoded},
+        {"a source that promised 66 s gave 0.18 s, though ffmpeg reports it whole",
+         {0, banner, 3904, 180, 180, false, 66000},
+         TOutputFault::Incomplete},
+        {"promised length met within a tenth",
+         {0, banner, 65536, 4000, 4000, false, 4400},
+         TOutputFault::None},
+        {"stopped: the promised length does not count",
+         {0, banner, 4096, 4000, -1, true, 66000},
+         TOutputFault::None},
         {"stopped before any audio: tags only",
          {0, {QStringLiteral("size=       1kB time=00:00:00.00 bitrate=N/A")}, 609, 0, -1, true},
          TOutputFault::Empty},
@@ -283,6 +308,31 @@ TEST(OutputJudgement, ProbedLengthOfAFixture)
     const qint64 cut = ProbeDurationMs(Fixtures::FfmpegPath(), mp3);
     EXPECT_GE(cut, 0);
     EXPECT_LT(cut, 1000);
+
+    // A file of tags alone, which ffmpeg cannot read back as media: no packet, no length.
+    const QString tagsOnly = tmp.filePath(QStringLiteral("tags-only.mp3"));
+    ASSERT_TRUE(QFile::resize(mp3, 0));
+    QFile f(tagsOnly);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("ID3\x04\0\0\0\0\0\x10") + QByteArray(16, '\0'));
+    f.close();
+    EXPECT_EQ(ProbeDurationMs(Fixtures::FfmpegPath(), tagsOnly), 0);
+}
+
+TEST(OutputJudgement, PartialOutputsGetANameOfTheirOwn)
+{
+    EXPECT_EQ(PartialOutputName(QStringLiteral("/out/talk.mp3")),
+              QStringLiteral("/out/talk.partial.mp3"));
+    EXPECT_EQ(PartialOutputName(QStringLiteral("/out/v1.2 talk.m4a")),
+              QStringLiteral("/out/v1.2 talk.partial.m4a"));
+    EXPECT_EQ(PartialOutputName(QStringLiteral("/out.d/noext")),
+              QStringLiteral("/out.d/noext.partial"));
+    EXPECT_EQ(PartialOutputName(QStringLiteral("/out/.hidden")),
+              QStringLiteral("/out/.hidden.partial"));
+    EXPECT_EQ(FormatPlaceholders(
+                  QStringLiteral("kept: %s (%s of %s s)"),
+                  {QStringLiteral("a%s.mp3"), QStringLiteral("125"), QStringLiteral("1800")}),
+              QStringLiteral("kept: a%s.mp3 (125 of 1800 s)"));
 }
 
 TEST_F(OutputCommit, CommitNeverReplacesUnlessOverwriting)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -550,3 +551,54 @@ TEST(FilterOutputLines, KeepsTheErrorOfAFailingConversion)
 }
 
 } // namespace
+
+// A file with many chapters, streams or metadata lines makes ffmpeg print a banner of hundreds of
+// thousands of lines before it lists the output; each delivered line calls the tracker. Reading
+// must cost a few looks per line, not a walk over everything collected so far.
+TEST(ProgressTrackerWork, ALongBannerIsReadOncePerLine)
+{
+    constexpr int BannerLines = 200000;
+    QByteArray bytes = "Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'in.m4a':\n  Metadata:\n";
+    for (int i = 0; i < BannerLines; ++i) {
+        bytes += "    Chapter #0:" + QByteArray::number(i) + ": start 0.000400, end 0.000800\n";
+        // Metadata may look like progress, and blank lines are noise for the log filter.
+        if (i % 1000 == 0)
+            bytes += "      title           : size=1kB time=00:09:59.00\n\n";
+    }
+    bytes += "Output #0, mp3, to 'out.mp3':\n"
+             "  Stream #0:0: Audio: mp3, 44100 Hz, mono, fltp, 128 kb/s\n";
+    for (int s = 1; s <= 4; ++s)
+        bytes += "size=      64kB time=00:00:0" + QByteArray::number(s) +
+                 ".00 bitrate= 128.0kbits/s speed=2x    \r";
+    bytes += "\nvideo:0kB audio:63kB subtitle:0kB muxing overhead: 0.5%\n";
+
+    TRunState state;
+    state.ConversionRunning = true;
+    state.ProgressDurationSec = 8;
+    TProgressTracker tracker(state);
+    tracker.SetConsoleControl({});
+    qint64 hookCalls = 0;
+    TConsoleLineSplitter splitter(
+        state.OutputLines,
+        [&](const QString &line, bool isTick) {
+            ++hookCalls;
+            tracker.conev(line, isTick);
+        },
+        true);
+    for (qsizetype at = 0; at < bytes.size(); at += 20481)
+        splitter.feed(bytes.constData() + at, std::min<qsizetype>(20481, bytes.size() - at));
+    splitter.finish();
+
+    const qsizetype lines = state.OutputLines.size();
+    ASSERT_GT(lines, BannerLines);
+    EXPECT_GE(hookCalls, BannerLines);
+    // Each final line once, the changing last line once per call.
+    EXPECT_LE(tracker.LinesExamined(), lines + hookCalls + 10);
+    EXPECT_EQ(tracker.Display().Percent, 50);
+    EXPECT_EQ(tracker.Display().TimeText, QStringLiteral("00:00:04.00 / 00:00:08"));
+
+    // The same lines through the log filter: the noise goes, every chapter line stays.
+    QStringList filtered = state.OutputLines;
+    FilterOutputLines(filtered);
+    EXPECT_EQ(filtered.size(), lines - BannerLines / 1000 - 1); // the blank ones
+}

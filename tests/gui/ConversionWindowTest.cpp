@@ -260,8 +260,13 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
         ASSERT_TRUE(WaitForRunEnd(w, 60000));
         EXPECT_TRUE(FfmpegChildren().empty());
 
-        EXPECT_EQ(w.List().CellText(0, colStatus), QStringLiteral("Aborted"));
-        EXPECT_EQ(w.List().CellText(1, colStatus), QStringLiteral("Aborted"));
+        // Aborted, or the part ffmpeg made before the "q" kept under a name of its own.
+        for (const int row : {0, 1}) {
+            const QString status = w.List().CellText(row, colStatus);
+            EXPECT_TRUE(status == QStringLiteral("Aborted") ||
+                        status.startsWith(QStringLiteral("partial output kept: ")))
+                << status.toStdString();
+        }
         EXPECT_EQ(w.List().CellText(2, colStatus), ready);
         EXPECT_EQ(env.PowerOffs, 0);
         if (c.Way == TWay::Outside) {

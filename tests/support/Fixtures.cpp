@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <cstdio>
 #include <functional>
@@ -275,6 +276,71 @@ QString Corrupt()
         }
         return WriteFile(out, bytes);
     });
+}
+
+QString TruncatedM4a(int audioBytes)
+{
+    const QString whole = Make(
+        QStringLiteral("whole_66s.m4a"),
+        Sine(44100, 66) + QStringList{QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                      QStringLiteral("-b:a"), QStringLiteral("64k"),
+                                      QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+    if (whole.isEmpty())
+        return {};
+    return MakeOnce(QStringLiteral("truncated_%1.m4a").arg(audioBytes), [&](const QString &out) {
+        QFile in(whole);
+        if (!in.open(QIODevice::ReadOnly))
+            return in.errorString();
+        const QByteArray bytes = in.readAll();
+        // The top-level boxes up to the audio data ("mdat"), whose 8-byte header stays.
+        qint64 at = 0;
+        while (at + 8 <= bytes.size()) {
+            const quint32 size = qFromBigEndian<quint32>(bytes.constData() + at);
+            if (bytes.mid(at + 4, 4) == "mdat")
+                return WriteFile(out, bytes.left(at + 8 + audioBytes));
+            if (size < 8)
+                break;
+            at += size;
+        }
+        return QStringLiteral("no audio data box in ") + whole;
+    });
+}
+
+QString LongLowRate(int seconds)
+{
+    return Make(QStringLiteral("long_low_rate_%1s.flv").arg(seconds),
+                Sine(11025, seconds) + QStringList{QStringLiteral("-c:a"),
+                                                   QStringLiteral("libmp3lame"),
+                                                   QStringLiteral("-b:a"), QStringLiteral("16k")});
+}
+
+QString ManyChapters(int seconds, int chapters)
+{
+    return MakeOnce(
+        QStringLiteral("many_chapters_%1s_%2.m4a").arg(seconds).arg(chapters),
+        [&](const QString &out) {
+            const qint64 lengthUs = qint64(seconds) * 1000000;
+            QByteArray metadata = ";FFMETADATA1\n";
+            for (int i = 0; i < chapters; ++i) {
+                const qint64 start = lengthUs * i / chapters;
+                const qint64 end = lengthUs * (i + 1) / chapters;
+                metadata += "[CHAPTER]\nTIMEBASE=1/1000000\nSTART=" + QByteArray::number(start) +
+                            "\nEND=" + QByteArray::number(end) + "\ntitle=Chapter " +
+                            QByteArray::number(i + 1) + "\n";
+            }
+            const QString metadataFile = out + QStringLiteral(".ffmeta");
+            const QString error = WriteFile(metadataFile, metadata);
+            if (!error.isEmpty())
+                return QStringLiteral("cannot write the chapter file: ") + error;
+            QStringList args = Sine(44100, seconds);
+            args << QStringLiteral("-i") << metadataFile << QStringLiteral("-map_metadata")
+                 << QStringLiteral("1") << QStringLiteral("-map_chapters") << QStringLiteral("1")
+                 << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-f")
+                 << QStringLiteral("mp4");
+            const QString result = RunFfmpeg(args, out);
+            QFile::remove(metadataFile);
+            return result;
+        });
 }
 
 QString Make(const QString &name, const QStringList &arguments)

@@ -40,6 +40,15 @@ QString ZeroByte();       // an empty file with the .flv extension
 QString Corrupt();        // an .flv file of random bytes
 QString FlvMp3Long(int seconds); // like FlvMp3 but of the given length (for benchmarks), audio only
                                  // plus a tiny video stream
+// An ffmpeg-made M4A (AAC, 66 s, index at the front) cut short, as a download or copy that broke
+// off leaves it: its header still claims 66 s. audioBytes: how much of the audio data stays (0:
+// none, the file ends right after the index).
+QString TruncatedM4a(int audioBytes);
+// A long input that is made quickly: mono 11 kHz MP3 in FLV of the given length.
+QString LongLowRate(int seconds);
+// An M4A of the given length (AAC) with as many chapters of equal length, made from an ffmetadata
+// file: ffmpeg prints every chapter in its banner.
+QString ManyChapters(int seconds, int chapters);
 
 // Every function returns an empty text (after reporting the failure) when the file cannot be
 // made.
