@@ -1,6 +1,7 @@
 #include "GuiTestUtil.h"
 
 #include "core/AppParams.h"
+#include "core/EncoderControls.h"
 #include "core/ListFiles.h"
 #include "gui/FormListFileEdit.h"
 #include "gui/SettingsPanels.h"
@@ -58,6 +59,14 @@ struct TEditorWindow
     {
         return W.Window->findChild<QComboBox *>(QStringLiteral("cbOutDir"));
     }
+    // As a user gives a folder of their own: the custom mode, then the folder typed in the box
+    // (in the other modes the box shows the mode's folder).
+    void TypeFolder(const QString &folder) const
+    {
+        W.Window->findChild<QComboBox *>(QStringLiteral("cbOutDirMode"))
+            ->setCurrentIndex(odmCustom);
+        OutDir()->setEditText(folder);
+    }
     QStringList OutDirItems() const
     {
         QStringList items;
@@ -102,7 +111,7 @@ TEST(DirListEditor, OkAddsTheCurrentFolderAndRefillsTheBox)
     TEditorWindow e(env);
     // The list button works in every output-folder mode, the action only in "Custom".
     EXPECT_FALSE(e.W.Window->Panels()->Action(QStringLiteral("actEditOutputDirList"))->isEnabled());
-    e.OutDir()->setEditText(music.path());
+    e.TypeFolder(music.path());
     TFormListFileEdit *editor = e.Open();
     ASSERT_EQ(editor->RowCount(), 1);
     EXPECT_EQ(editor->RowFolder(0), music.path() + QLatin1Char('/'));
@@ -137,7 +146,7 @@ TEST(DirListEditor, CancelChangesNothing)
     const QStringList items = e.OutDirItems();
     EXPECT_EQ(items, QStringList{a.path()}); // only active entries are offered
 
-    e.OutDir()->setEditText(a.path());
+    e.TypeFolder(a.path());
     TFormListFileEdit *editor = e.Open();
     ASSERT_EQ(editor->RowCount(), 2); // the folder shown is listed already
     e.FolderToChoose = c.path();
@@ -164,7 +173,7 @@ TEST(DirListEditor, RowsAddedRemovedAndSelected)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     TEditorWindow e(env);
-    e.OutDir()->setEditText(QString());
+    e.TypeFolder(QString());
     TFormListFileEdit *editor = e.Open();
     ASSERT_EQ(editor->RowCount(), 0);
     QAction *remove = editor->Action(QStringLiteral("actRemoveSelected"));
@@ -214,7 +223,7 @@ TEST(DirListEditor, DirlistFilesRoundTrip)
     TWindowEnv env;
     QTemporaryDir a, b, c, files;
     TEditorWindow e(env);
-    e.OutDir()->setEditText(QString());
+    e.TypeFolder(QString());
     TFormListFileEdit *editor = e.Open();
     for (const QTemporaryDir *dir : {&a, &b, &c})
         editor->AddDirectoryToList(dir->path());
@@ -248,7 +257,7 @@ TEST(DirListEditor, Screenshots)
     for (const QLocale::Language language : {QLocale::English, QLocale::German}) {
         TWindowEnv env;
         TEditorWindow e(env, language);
-        e.OutDir()->setEditText(QStringLiteral("/home/user/Music/Converted"));
+        e.TypeFolder(QStringLiteral("/home/user/Music/Converted"));
         TFormListFileEdit *editor = e.Open();
         editor->AddDirectoryToList(QStringLiteral("/home/user/Podcasts"));
         editor->AddDirectoryToList(QStringLiteral("/media/archive/Talks 2026"));

@@ -259,8 +259,12 @@ TEST(EverydayWindow, ClosingDuringARunAsksAndAbortAndQuitSavesTheSettings)
         Button(question, "btnAbortAndQuit")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->isVisible(); }, 30000));
         EXPECT_FALSE(w.Window->ConversionRunning());
-        EXPECT_EQ(w.List().CellText(0, colStatus),
-                  english ? QStringLiteral("Aborted") : QStringLiteral("Abgebrochen"));
+        // Aborted, or the part converted so far kept under a name of its own.
+        const QString status = w.List().CellText(0, colStatus);
+        EXPECT_TRUE(status ==
+                        (english ? QStringLiteral("Aborted") : QStringLiteral("Abgebrochen")) ||
+                    status.contains(QStringLiteral(".partial.mp3")))
+            << status.toStdString();
         EXPECT_TRUE(QFileInfo::exists(env.IniPath()));
     }
 }

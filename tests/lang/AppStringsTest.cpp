@@ -66,8 +66,8 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     std::map<QString, int> perRecord;
     for (const auto &k : s.Keys())
         ++perRecord[k.Field.section(QLatin1Char('.'), 0, 0)];
-    EXPECT_EQ(perRecord[QStringLiteral("Main")], 222);
-    EXPECT_EQ(perRecord[QStringLiteral("Errors")], 18);
+    EXPECT_EQ(perRecord[QStringLiteral("Main")], 235);
+    EXPECT_EQ(perRecord[QStringLiteral("Errors")], 22);
     EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 41);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 32);
     EXPECT_EQ(perRecord[QStringLiteral("Progress")], 26);
