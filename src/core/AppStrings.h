@@ -141,6 +141,9 @@
     X(AudioLanguage)                                                                               \
     X(AudioChannels)                                                                               \
     X(Play)                                                                                        \
+    X(actExploreDirectoryNone)                                                                     \
+    X(FFplayNotFound)                                                                              \
+    X(PlayFailed)                                                                                  \
     X(StartFrom_Percent)                                                                           \
     X(gbTimeRange)                                                                                 \
     X(chTimeStart)                                                                                 \
@@ -292,6 +295,11 @@
     X(actCopy)                                                                                     \
     X(btnCopy)                                                                                     \
     X(tabBasicInfo)                                                                                \
+    X(tabFFprobe)                                                                                  \
+    X(Analysing)                                                                                   \
+    X(FileMissing)                                                                                 \
+    X(FileUnreadable)                                                                              \
+    X(CantSaveReport)                                                                              \
     X(tabDetailedInfo)
 
 #define QUELVO_OPTIONS_STRINGS(X)                                                                  \
@@ -348,7 +356,14 @@
     X(FilesFinished)                                                                               \
     X(FilesInProgress)
 
-#define QUELVO_TOOLSINFO_STRINGS(X) X(Caption) X(actClose)
+#define QUELVO_TOOLSINFO_STRINGS(X)                                                                \
+    X(Caption)                                                                                     \
+    X(actClose)                                                                                    \
+    X(actCopy)                                                                                     \
+    X(actSave)                                                                                     \
+    X(dlgSaveFilter)                                                                               \
+    X(Reading)                                                                                     \
+    X(CantSave)
 
 #define QUELVO_DIRECTORYLIST_STRINGS(X)                                                            \
     X(Caption)                                                                                     \
@@ -382,6 +397,10 @@
 
 // Warnings about the command line's arguments.
 #define QUELVO_COMMANDLINE_STRINGS(X)                                                              \
+    X(CmdLineCopy)                                                                                 \
+    X(CmdLineCopyHint)                                                                             \
+    X(CmdLineComposing)                                                                            \
+    X(CmdLineInvalidSettings)                                                                      \
     X(UnknownSwitch)                                                                               \
     X(BadSwitchValue)                                                                              \
     X(SwitchValueNotFound)                                                                         \

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "base/ConRun.h"
 #include "core/EncodingParams.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
 
 // Playing an input with ffplay: the parameters that apply the time range and the volume.
 
@@ -12,3 +17,32 @@ QString GetFFplayParamsStr(TEncodingParams &ep, const QString &appName = QString
 
 // The runner's command for the playback composed in ep.
 TConsoleCommand FFplayConsoleCommand(const TEncodingParams &ep);
+
+// The one running playback: ffplay in its own window, its output dropped. Starting another, a
+// conversion or the end of the program stops it (ClosePreview); the child gets SIGKILL when the
+// program dies, like every tool the runner starts. Nothing waits for ffplay: a timer looks at it
+// and Finished tells when it has ended by itself.
+class TPreviewPlayer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPreviewPlayer(QObject *parent = nullptr);
+    ~TPreviewPlayer() override;
+
+    // Stops a running playback, then starts the command. Empty when it runs, else why it could
+    // not start (a missing ffplay, for one).
+    QString Play(const TConsoleCommand &command, const QString &workDir = {});
+    // Sends "q" and ends the child at once; nothing when none runs.
+    void ClosePreview();
+    bool Playing() const;
+    qint64 Pid() const; // 0 when none runs
+
+Q_SIGNALS:
+    void Finished(int exitCode);
+
+private:
+    void Look();
+
+    std::unique_ptr<TConsoleChild> m_child;
+    QTimer m_watch;
+};
