@@ -304,7 +304,8 @@ void TAppStrings::SetEN()
     Main.AudioChannels = T("Channels:");
     Main.Play = T("Play");
     Main.actExploreDirectoryNone = T("Open directory");
-    Main.FFplayNotFound = T("Could not find ffplay, the player of FFmpeg!\n\nInstall the ffmpeg package of your system, or put ffplay into %s.");
+    Main.FFplayNotFound = T("Could not find ffplay, the player of FFmpeg!\n\nInstall the ffmpeg "
+                            "package of your system, or put ffplay into %s.");
     Main.PlayFailed = T("ffplay could not be started: %s");
     Main.StartFrom_Percent = T("Start from %s");
     Main.gbTimeRange = T("Range");
@@ -575,7 +576,8 @@ void TAppStrings::SetEN()
     CommandLine.CmdLineCopy = T("Copy");
     CommandLine.CmdLineCopyHint = T("Copies the command, ready to paste into a terminal");
     CommandLine.CmdLineComposing = T("Composing the command...");
-    CommandLine.CmdLineInvalidSettings = T("An encoder setting is invalid: a conversion would not start.");
+    CommandLine.CmdLineInvalidSettings =
+        T("An encoder setting is invalid: a conversion would not start.");
     CommandLine.UnknownSwitch = T("unknown switch \"%s\"; ignored");
     CommandLine.BadSwitchValue = T("%s does not take the value \"%s\"; the switch is ignored");
     CommandLine.SwitchValueNotFound = T("%s: \"%s\" does not exist; the switch is ignored");

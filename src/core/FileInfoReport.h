@@ -23,7 +23,7 @@ struct TFileInfoData
     std::shared_ptr<const TVideoFileInfo> Info; // never null
     std::shared_ptr<const TFFProbe> Probe;      // null when ffprobe could not read the file
     QString ProbeText;                          // ffprobe's report as text (two-blank separator)
-    bool HasCrc = false; // the file is small enough and could be read
+    bool HasCrc = false;                        // the file is small enough and could be read
     quint32 Crc = 0;
     QString ToolsReport; // the tools report with a label width of 20
     // Why there is nothing to show: the file is missing or no tool could read a stream from it.

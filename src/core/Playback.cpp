@@ -40,6 +40,7 @@ TConsoleCommand FFplayConsoleCommand(const TEncodingParams &ep)
 
 TPreviewPlayer::TPreviewPlayer(QObject *parent) : QObject(parent)
 {
+    m_pool.setMaxThreadCount(1);
     m_watch.setInterval(250);
     connect(&m_watch, &QTimer::timeout, this, &TPreviewPlayer::Look);
 }
@@ -51,7 +52,7 @@ TPreviewPlayer::~TPreviewPlayer()
 
 QString TPreviewPlayer::Play(const TConsoleCommand &command, const QString &workDir)
 {
-    ClosePreview();
+    StopChild();
     if (command.Exe.isEmpty() || !QFileInfo(command.Exe).isFile())
         return QStringLiteral("no such program: \"%1\"").arg(command.Exe);
     // ffplay reports on its terminal all the time; nobody reads it here.
@@ -69,7 +70,38 @@ QString TPreviewPlayer::Play(const TConsoleCommand &command, const QString &work
     return {};
 }
 
+void TPreviewPlayer::PlayRow(const TRowCommandRequest &request)
+{
+    ClosePreview();
+    const int id = ++m_request;
+    m_composing = true;
+    m_pool.clear();
+    m_pool.start([this, id, request] {
+        const TRowCommand command = ComposeRowCommand(request);
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, command] {
+                if (id != m_request)
+                    return; // stopped, or another row asked for, meanwhile
+                m_composing = false;
+                const QString error = Play(FFplayConsoleCommand(command.Ep));
+                if (error.isEmpty())
+                    Q_EMIT Started(Pid());
+                else
+                    Q_EMIT StartFailed(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void TPreviewPlayer::ClosePreview()
+{
+    ++m_request; // a playback still being composed does not start
+    m_composing = false;
+    StopChild();
+}
+
+void TPreviewPlayer::StopChild()
 {
     m_watch.stop();
     if (!m_child)

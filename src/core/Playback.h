@@ -2,8 +2,10 @@
 
 #include "base/ConRun.h"
 #include "core/EncodingParams.h"
+#include "core/RowCommand.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 
@@ -32,17 +34,28 @@ public:
     // Stops a running playback, then starts the command. Empty when it runs, else why it could
     // not start (a missing ffplay, for one).
     QString Play(const TConsoleCommand &command, const QString &workDir = {});
+    // Plays a row of the list: stops a running playback, composes the row's ffplay command on a
+    // worker (the input's length and the time range or chapter range, the volume), then starts it.
+    // Started or StartFailed tells how it went; a ClosePreview or a newer PlayRow meanwhile wins.
+    void PlayRow(const TRowCommandRequest &request);
+    bool IsComposing() const { return m_composing; }
     // Sends "q" and ends the child at once; nothing when none runs.
     void ClosePreview();
     bool Playing() const;
     qint64 Pid() const; // 0 when none runs
 
 Q_SIGNALS:
+    void Started(qint64 pid);
+    void StartFailed(const QString &reason);
     void Finished(int exitCode);
 
 private:
     void Look();
+    void StopChild();
 
     std::unique_ptr<TConsoleChild> m_child;
     QTimer m_watch;
+    int m_request = 0;
+    bool m_composing = false;
+    QThreadPool m_pool; // last: its destructor waits for a running composition
 };

@@ -17,7 +17,7 @@ class TFileList;
 
 struct TRowCommandRequest
 {
-    TJobRow Row;          // Path empty: no row (the command shows placeholders)
+    TJobRow Row; // Path empty: no row (the command shows placeholders)
     TMainControls Controls;
     TRunParams Run;
     TToolPaths Tools;
@@ -32,9 +32,9 @@ TRowCommandRequest RowCommandRequest(const TFileList &list, int row, const TMain
 
 struct TRowCommand
 {
-    QString Text;       // the ffmpeg command for a POSIX shell, every argument quoted as needed
-    QString Output;     // the output a conversion would write (empty without a row)
-    QString Message;    // what the output naming reported instead of a name
+    QString Text;    // the ffmpeg command for a POSIX shell, every argument quoted as needed
+    QString Output;  // the output a conversion would write (empty without a row)
+    QString Message; // what the output naming reported instead of a name
     bool InvalidSettings = false; // an encoder setting is invalid: a run would not start
     TEncodingParams Ep; // composed for the row; Ep.ArgsFFplay is the playback's argument list
 };

@@ -124,7 +124,8 @@ QString PeMachineName(int machine)
 
 QString BinaryTypeOfElf(const QByteArray &h)
 {
-    if (h.size() < 20 || !h.startsWith("\x7f" "ELF"))
+    if (h.size() < 20 || !h.startsWith("\x7f"
+                                       "ELF"))
         return {};
     const int elfClass = quint8(h.at(4));
     if ((elfClass != 1 && elfClass != 2) || h.at(5) != 1) // little-endian only
@@ -254,8 +255,7 @@ QStringList FFmpegLibrariesBeside(const QString &ffmpegPath)
 QString ToolsReport(const TToolPaths &tools, int labelWidth)
 {
     QString text;
-    const auto block = [&text, labelWidth](const char *heading, const QString &path,
-                                           bool isTool) {
+    const auto block = [&text, labelWidth](const char *heading, const QString &path, bool isTool) {
         if (!text.isEmpty())
             text += QStringLiteral("\n");
         text += QLatin1String(heading) + QStringLiteral("\n");

@@ -21,6 +21,10 @@ class TConversionUi;
 class TNotifier;
 class TFileGrid;
 class TFormProgress;
+class TFormFileInfo;
+class TFormCmdLine;
+class TFormToolsInfo;
+class TPreviewPlayer;
 class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
@@ -51,6 +55,9 @@ struct TMainWindowHooks
         SaveFile;
     std::function<void(QWidget *parent, const QString &caption, const QString &text)> Warning;
     std::function<void(const QUrl &url)> OpenUrl; // web pages, files and folders
+    // Shows a file selected in the desktop's file manager; false when no file manager took the
+    // call (the folder is then opened with OpenUrl). Default: FileManager1.ShowItems on D-Bus.
+    std::function<bool(const QString &file)> ShowInFileManager;
     // The errors window's save dialog and warnings (its Warning falls back to the one above).
     TFormErrorsHooks ErrorsWindow;
     // The after-conversion choice "Shut down the computer" (default: SystemPowerOff).
@@ -99,6 +106,11 @@ public:
 
     // The error window: the driver's calls at the start and the end of a run land here.
     TFormErrors *FormErrors() const { return m_formErrors; }
+    // The file information, command-line and tools windows, and the playback.
+    TFormFileInfo *FormFileInfo() const { return m_formFileInfo; }
+    TFormCmdLine *FormCmdLine() const { return m_formCmdLine; }
+    TFormToolsInfo *FormToolsInfo() const { return m_formToolsInfo; }
+    TPreviewPlayer *Player() const { return m_player; }
     void SetErrorWindowCaption(const QString &caption);
     void ShowErrorWindow(const QString &caption, bool modal);
 
@@ -172,6 +184,14 @@ private:
     void LoadFileList();
     void SaveFileList();
     void ExploreDirectory();
+    void CreateInfoWindows();
+    void ToggleFileInfo();
+    void ToggleCmdLine();
+    void RefreshCmdLine();
+    void FollowSelection();
+    void ShowToolsInfo();
+    void Play();
+    int SelectedRow() const; // the focused row when it is selected, else -1
     void ToggleStayOnTop();
     void MinimizeToTray();
     void ShowHideMainWindow();
@@ -210,6 +230,10 @@ private:
     QMenu *m_trayPopup = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     TFormErrors *m_formErrors = nullptr;
+    TFormFileInfo *m_formFileInfo = nullptr;
+    TFormCmdLine *m_formCmdLine = nullptr;
+    TFormToolsInfo *m_formToolsInfo = nullptr;
+    TPreviewPlayer *m_player = nullptr;
     TNotifier *m_notifier = nullptr;
     bool m_closeAfterErrorWindow = false; // a close waits for the modal error window
 

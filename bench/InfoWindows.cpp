@@ -1,0 +1,132 @@
+// The longest time the main window's event loop was kept from running (a) while the file
+// information window fills for a 70 MB file (analysis, ffprobe, CRC-32, tools report) and (b)
+// while a playback starts, plays for three seconds and is stopped. Three rounds; the median of
+// each is printed (target: under 100 ms). ffplay plays on SDL's dummy drivers.
+//
+// Usage: quelvo_bench_InfoWindows
+
+#include "core/Playback.h"
+#include "core/Session.h"
+#include "gui/FileGrid.h"
+#include "gui/FormFileInfo.h"
+#include "gui/MainWindow.h"
+#include "support/Fixtures.h"
+#include "support/LoopGapMeter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct TRound
+{
+    double FillGapMs = 0;
+    qint64 FillMs = 0;
+    double PlayGapMs = 0;
+    bool Ok = false;
+};
+
+TRound RunRound(const QString &settings, const QString &file)
+{
+    TRound round;
+    TSession session;
+    TSessionOptions options;
+    options.SettingsDir = settings;
+    options.Locale = QLocale(QLocale::English);
+    TFormMain window(session);
+    window.Start({file}, options);
+    window.show();
+    if (!QTest::qWaitFor([&] { return !window.IsAdding() && session.FileList().rowCount() == 1; },
+                         60000))
+        return round;
+    window.Grid()->View()->selectRow(0);
+
+    TFormFileInfo *info = window.FormFileInfo();
+    {
+        TLoopGapMeter meter;
+        QElapsedTimer wall;
+        wall.start();
+        window.Action(QStringLiteral("actShowHideFileInfo"))->trigger();
+        if (!QTest::qWaitFor([&] { return info->isVisible() && !info->IsAnalysing(); }, 120000))
+            return round;
+        QTest::qWait(50); // the paint after the fill
+        round.FillMs = wall.elapsed();
+        round.FillGapMs = meter.LongestGapMs();
+    }
+    info->close();
+
+    TPreviewPlayer *player = window.Player();
+    {
+        TLoopGapMeter meter;
+        window.Action(QStringLiteral("actPlay"))->trigger();
+        if (!QTest::qWaitFor([&] { return player->Playing(); }, 60000))
+            return round;
+        QTest::qWait(3000);
+        player->ClosePreview();
+        QTest::qWait(50);
+        round.PlayGapMs = meter.LongestGapMs();
+    }
+    window.close();
+    round.Ok = true;
+    return round;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("SDL_VIDEODRIVER", "dummy");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // 420 s of 16-bit stereo PCM at 44.1 kHz: 74 MB.
+    const QString big = Fixtures::Make(
+        QStringLiteral("bench-70mb.wav"),
+        {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=420"), QStringLiteral("-ac"),
+         QStringLiteral("2"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
+    QTemporaryDir work;
+    if (big.isEmpty() || !work.isValid())
+        return 2;
+    std::vector<double> fill, play, fillMs;
+    for (int i = 1; i <= 3; ++i) {
+        const TRound round = RunRound(work.path(), big);
+        if (!round.Ok) {
+            std::fprintf(stderr, "round %d did not finish\n", i);
+            return 2;
+        }
+        std::printf("round %d: file info fill %lld ms (longest block %.1f ms), playback longest "
+                    "block %.1f ms\n",
+                    i, static_cast<long long>(round.FillMs), round.FillGapMs, round.PlayGapMs);
+        fill.push_back(round.FillGapMs);
+        play.push_back(round.PlayGapMs);
+        fillMs.push_back(double(round.FillMs));
+    }
+    std::printf("file:                                  %.1f MB\n",
+                double(QFileInfo(big).size()) / 1e6);
+    std::printf("file info fill, time (median):         %.0f ms\n", Median(fillMs));
+    std::printf("file info fill, longest block (median): %.1f ms (target: under 100 ms)\n",
+                Median(fill));
+    std::printf("playback, longest block (median):       %.1f ms (target: under 100 ms)\n",
+                Median(play));
+    return 0;
+}
