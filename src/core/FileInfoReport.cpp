@@ -59,7 +59,7 @@ std::shared_ptr<const TFileInfoData> AnalyseFileInfo(const QString &path, const 
     } else {
         GetFileInfoWithProbe(path, tools.FFmpeg, *info, tools.MediaInfoLib, tools.Probe.get());
         data->Unreadable = !info->StreamsStr[0].StreamExists && info->NumberOfAudioStreams == 0 &&
-                           info->NumberOfVideoStreams == 0 && info->MediaInfoFull.isEmpty();
+                           info->NumberOfVideoStreams == 0;
         auto probe = std::make_shared<TFFProbe>();
         if (!tools.FFprobe.isEmpty() && probe->ReadFile(tools.FFprobe, path)) {
             data->ProbeText = probe->AsText(QStringLiteral("  ")).trimmed();

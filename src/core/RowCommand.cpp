@@ -96,5 +96,11 @@ TRowCommand ComposeRowCommand(const TRowCommandRequest &request)
     if (command.Exe.isEmpty())
         command.Exe = QStringLiteral("ffmpeg");
     result.Text = ShellCommandLine(command);
+    if (!hasRow) {
+        // Placeholders, not files: without the "file:" that keeps a relative name from being
+        // taken for an option or a protocol.
+        result.Text.replace(QStringLiteral("file:<input_file>"), QStringLiteral("<input_file>"));
+        result.Text.replace(QStringLiteral("file:output_file"), QStringLiteral("output_file"));
+    }
     return result;
 }

@@ -724,8 +724,14 @@ void TFormMain::ConnectActions()
             &TFormMain::InitControls);
     connect(view, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { OpenIconCell(index); });
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &TFormMain::FollowSelection);
+    // The current row changes before the selection does: both settle before the windows follow.
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(0);
+    connect(&m_followTimer, &QTimer::timeout, this, &TFormMain::FollowSelection);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, &m_followTimer,
+            qOverload<>(&QTimer::start));
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, &m_followTimer,
+            qOverload<>(&QTimer::start));
     connect(m_panels, &TSettingsPanels::ControlsChanged, this, &TFormMain::RefreshCmdLine);
 }
 

@@ -242,6 +242,7 @@ private:
     QSet<QAction *> m_notYetAvailable; // their windows come later: always disabled
 
     QTimer m_refreshTimer;
+    QTimer m_followTimer; // the windows follow the selection once it has settled
     QString m_initialDir;
     bool m_stayOnTop = false;
     bool m_adding = false;

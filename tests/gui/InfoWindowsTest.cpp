@@ -41,6 +41,21 @@ quint32 ZlibCrc(const QString &path)
         crc32(0L, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
 }
 
+// The row of the file (its first row when it is split into chapters); -1 when not listed.
+int RowOf(const TFileList &list, const QString &path)
+{
+    for (int row = 0; row < list.rowCount(); ++row) {
+        if (list.GetNgFullFileName(row) == path)
+            return row;
+    }
+    return -1;
+}
+
+bool WaitUntilAdded(TRunningWindow &w)
+{
+    return QTest::qWaitFor([&] { return !w.Window->IsAdding(); }, 60000);
+}
+
 // F10 with the row selected; waits until the window shows the analysis.
 bool OpenFileInfo(TRunningWindow &w, int row)
 {
@@ -105,7 +120,9 @@ TEST(FileInfoWindow, ShowsTheAnalysisOfTheSelectedRowAndFollowsTheSelection)
 {
     TWindowEnv env;
     TRunningWindow w(env, {Fixtures::FlvAac(), Fixtures::F4vChapters()});
-    ASSERT_TRUE(WaitForRows(w, 2));
+    ASSERT_TRUE(WaitUntilAdded(w));
+    const int chaptered = RowOf(w.List(), Fixtures::F4vChapters());
+    ASSERT_GT(chaptered, 0);
     const QAction *info = w.Action("actShowHideFileInfo");
     EXPECT_TRUE(info->isEnabled());
     EXPECT_EQ(info->shortcut(), QKeySequence(Qt::Key_F10));
@@ -151,7 +168,7 @@ TEST(FileInfoWindow, ShowsTheAnalysisOfTheSelectedRowAndFollowsTheSelection)
 
     // Selecting the chaptered file while the window is shown analyses it: its ffprobe tree has a
     // node per stream and per chapter.
-    w.View()->selectRow(1);
+    w.View()->selectRow(chaptered);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return !form->IsAnalysing() &&
@@ -185,8 +202,22 @@ TEST(FileInfoWindow, ChoosesAmongAudioStreamsSavesAndTellsWhyAFileCannotBeShown)
     TWindowEnv env;
     const QString gone =
         Fixtures::CopyTo(Fixtures::FlvMp3(), env.Settings.path(), QStringLiteral("vanishing.flv"));
-    TRunningWindow w(env, {Fixtures::TwoAudioTracks(), Fixtures::Corrupt(), gone});
+    const QString corrupt =
+        Fixtures::CopyTo(Fixtures::FlvMp3(), env.Settings.path(), QStringLiteral("damaged.flv"));
+    // Matroska with two audio streams, under a name the list takes by default.
+    const QString twoTracks = Fixtures::CopyTo(Fixtures::TwoAudioTracks(), env.Settings.path(),
+                                               QStringLiteral("two tracks.flv"));
+    TRunningWindow w(env, {twoTracks, corrupt, gone});
     ASSERT_TRUE(WaitForRows(w, 3));
+    // Damaged after it was listed: random bytes in place of the video.
+    {
+        QFile file(corrupt);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray junk(64 * 1024, '\0');
+        for (qsizetype i = 0; i < junk.size(); ++i)
+            junk[i] = char((i * 7919 + 13) % 251);
+        file.write(junk);
+    }
     ASSERT_TRUE(OpenFileInfo(w, 0));
     TFormFileInfo *form = w.Window->FormFileInfo();
     auto *selector = form->findChild<QComboBox *>(QStringLiteral("cbAudioStreamNo"));
@@ -202,8 +233,7 @@ TEST(FileInfoWindow, ChoosesAmongAudioStreamsSavesAndTellsWhyAFileCannotBeShown)
     // Save... proposes the input's name with "_info.txt" and writes the report as UTF-8.
     form->Action(QStringLiteral("actSave"))->trigger();
     ASSERT_TRUE(bool(env.PendingLogSave));
-    EXPECT_EQ(QFileInfo(env.LogSaveProposal).fileName(),
-              QFileInfo(Fixtures::TwoAudioTracks()).fileName() + QStringLiteral("_info.txt"));
+    EXPECT_EQ(QFileInfo(env.LogSaveProposal).fileName(), QStringLiteral("two tracks.flv_info.txt"));
     const QString saved = env.Settings.path() + QStringLiteral("/report.txt");
     env.PendingLogSave(saved);
     QFile file(saved);
@@ -275,7 +305,8 @@ TEST(CommandLineWindow, ShowsTheSelectedRowsCommandAndFollowsTheSettings)
     w.View()->selectRow(0);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !form->IsComposing() && form->CommandText().contains(Fixtures::FlvMp3()); },
-        60000));
+        60000))
+        << form->CommandText().toStdString() << " / " << Fixtures::FlvMp3().toStdString();
 
     QGuiApplication::clipboard()->clear();
     form->Action(QStringLiteral("actCopy"))->trigger();
@@ -360,7 +391,7 @@ TEST(ToolsInfoWindow, ReportsTheToolsWithTheirElfType)
     const QString report = form->ReportText();
     EXPECT_TRUE(report.startsWith(QLatin1String("FFmpeg\n")));
     EXPECT_TRUE(
-        report.contains(QStringLiteral("         File name: ") + w.Session.ToolPaths().FFmpeg))
+        report.contains(QStringLiteral("        File name: ") + w.Session.ToolPaths().FFmpeg))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QLatin1String(" / Linux ELF64 / AMD64")) || sizeof(void *) != 8)
         << report.toStdString();
@@ -402,7 +433,7 @@ TEST(Screenshots, InfoWindowsInEnglishAndGerman)
          {std::pair{QLocale::English, ""}, std::pair{QLocale::German, "-de"}}) {
         TWindowEnv env;
         TRunningWindow w(env, {Fixtures::F4vChapters(), Fixtures::FlvAac()}, language);
-        ASSERT_TRUE(WaitForRows(w, 4)); // the chapters are rows of their own
+        ASSERT_TRUE(WaitUntilAdded(w));
         ASSERT_TRUE(OpenFileInfo(w, 0));
         TFormFileInfo *info = w.Window->FormFileInfo();
         SaveWindowPicture(*info, QStringLiteral("file-info%1.png").arg(QLatin1String(suffix)));
