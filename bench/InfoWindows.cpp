@@ -17,16 +17,42 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
+
+// Runs the event loop until the condition holds or the time is up.
+bool WaitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    poll.start(5);
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+void Wait(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    WaitFor([&] { return clock.elapsed() >= ms; }, ms + 1000);
+}
 
 double Median(std::vector<double> values)
 {
@@ -52,8 +78,7 @@ TRound RunRound(const QString &settings, const QString &file)
     TFormMain window(session);
     window.Start({file}, options);
     window.show();
-    if (!QTest::qWaitFor([&] { return !window.IsAdding() && session.FileList().rowCount() == 1; },
-                         60000))
+    if (!WaitFor([&] { return !window.IsAdding() && session.FileList().rowCount() == 1; }, 60000))
         return round;
     window.Grid()->View()->selectRow(0);
 
@@ -63,9 +88,9 @@ TRound RunRound(const QString &settings, const QString &file)
         QElapsedTimer wall;
         wall.start();
         window.Action(QStringLiteral("actShowHideFileInfo"))->trigger();
-        if (!QTest::qWaitFor([&] { return info->isVisible() && !info->IsAnalysing(); }, 120000))
+        if (!WaitFor([&] { return info->isVisible() && !info->IsAnalysing(); }, 120000))
             return round;
-        QTest::qWait(50); // the paint after the fill
+        Wait(50); // the paint after the fill
         round.FillMs = wall.elapsed();
         round.FillGapMs = meter.LongestGapMs();
     }
@@ -75,11 +100,11 @@ TRound RunRound(const QString &settings, const QString &file)
     {
         TLoopGapMeter meter;
         window.Action(QStringLiteral("actPlay"))->trigger();
-        if (!QTest::qWaitFor([&] { return player->Playing(); }, 60000))
+        if (!WaitFor([&] { return player->Playing(); }, 60000))
             return round;
-        QTest::qWait(3000);
+        Wait(3000);
         player->ClosePreview();
-        QTest::qWait(50);
+        Wait(50);
         round.PlayGapMs = meter.LongestGapMs();
     }
     window.close();

@@ -189,7 +189,6 @@ QLabel *TFormFileInfo::AddValue(QFormLayout *form, const char *name)
     auto *value = new QLabel(this);
     value->setObjectName(QLatin1String(name));
     value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    value->setWordWrap(true);
     caption->setBuddy(value);
     form->addRow(caption, value);
     m_values.insert(QLatin1String(name), value);
