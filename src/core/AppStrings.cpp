@@ -304,7 +304,7 @@ void TAppStrings::SetEN()
     Main.AudioChannels = T("Channels:");
     Main.Play = T("Play");
     Main.actExploreDirectoryNone = T("Open directory");
-    Main.FFplayNotFound = T("Could not find ffplay, the player of FFmpeg!\n\nInstall the ffmpeg "
+    Main.FFplayNotFound = T("Could not find ffplay, the player of FFmpeg!\\n\\nInstall the ffmpeg "
                             "package of your system, or put ffplay into %s.");
     Main.PlayFailed = T("ffplay could not be started: %s");
     Main.StartFrom_Percent = T("Start from %s");

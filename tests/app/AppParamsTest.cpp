@@ -465,7 +465,7 @@ TEST_F(ToolTree, ToolsReportText)
         << text.toStdString();
     // The detailed block of the one file there: one byte, its CRC-32, no binary type.
     EXPECT_TRUE(
-        text.contains("         File size: 1 bytes ( 1 bytes)\n        File CRC32: $8CDC1683\n"))
+        text.contains("        File size: 1 bytes ( 1 bytes)\n       File CRC32: $8CDC1683\n"))
         << text.toStdString();
     EXPECT_EQ(ToolsReportExitCode(m_params), 0);
     m_params.ffmpeg.clear();
@@ -516,7 +516,7 @@ TEST(QuelvoProgram, ToolsReportAsARealProcess)
                 sizeof(void *) != 8)
         << found.Out.toStdString();
     EXPECT_TRUE(found.Out.contains(QRegularExpression("File CRC32: \\$[0-9A-F]{8}\n")));
-    EXPECT_TRUE(found.Out.contains("           Version: ffmpeg version"));
+    EXPECT_TRUE(found.Out.contains("          Version: ffmpeg version"));
 
     // With nothing on PATH (and no tools beside the program) ffmpeg is not found.
     if (!QFileInfo::exists(expected.ToolsDir + "/FFmpeg/ffmpeg") &&
