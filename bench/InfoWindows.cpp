@@ -132,9 +132,11 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     if (big.isEmpty() || !work.isValid())
         return 2;
+    // The list takes Flash video names by default; ffmpeg and MediaInfo go by the content.
+    const QString listed = Fixtures::CopyTo(big, work.path(), QStringLiteral("Long recording.flv"));
     std::vector<double> fill, play, fillMs;
     for (int i = 1; i <= 3; ++i) {
-        const TRound round = RunRound(work.path(), big);
+        const TRound round = RunRound(work.path(), listed);
         if (!round.Ok) {
             std::fprintf(stderr, "round %d did not finish\n", i);
             return 2;
@@ -147,7 +149,7 @@ int main(int argc, char *argv[])
         fillMs.push_back(double(round.FillMs));
     }
     std::printf("file:                                  %.1f MB\n",
-                double(QFileInfo(big).size()) / 1e6);
+                double(QFileInfo(listed).size()) / 1e6);
     std::printf("file info fill, time (median):         %.0f ms\n", Median(fillMs));
     std::printf("file info fill, longest block (median): %.1f ms (target: under 100 ms)\n",
                 Median(fill));
