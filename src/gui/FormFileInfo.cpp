@@ -85,7 +85,7 @@ TFormFileInfo::TFormFileInfo(const TAppStrings &strings, const TAppParams &param
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setMinimumSize(560, 620);
-    resize(720, 640);
+    resize(760, 640);
 
     // Header: the file and its folder, each a link.
     auto *header = new QFormLayout;
@@ -229,8 +229,9 @@ void TFormFileInfo::BuildBasicPage(QWidget *page)
     m_lblDataStreams->setBuddy(m_ng);
 
     auto *groups = new QHBoxLayout;
-    groups->addWidget(m_gbGeneral, 1);
-    groups->addWidget(m_gbAudio, 1);
+    // The general values are the longer ones (sizes with their byte counts, formats).
+    groups->addWidget(m_gbGeneral, 3);
+    groups->addWidget(m_gbAudio, 2);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(groups);
     layout->addWidget(m_lblDataStreams);
