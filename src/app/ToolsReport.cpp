@@ -1,6 +1,7 @@
 #include "app/ToolsReport.h"
 
 #include "base/AppInfo.h"
+#include "core/ToolsInfo.h"
 
 #include <QFileInfo>
 
@@ -21,6 +22,13 @@ QString ToolsReportText(const TAppParams &params)
     text += toolLine(QStringLiteral("ffprobe"), params.ffprobe);
     text += toolLine(QStringLiteral("ffplay"), params.ffplay);
     text += toolLine(QStringLiteral("MediaInfo library"), params.MediaInfoDll);
+    // Then every file in detail: size, CRC-32, binary type, version.
+    TToolPaths tools;
+    tools.FFmpeg = params.ffmpeg;
+    tools.FFplay = params.ffplay;
+    tools.FFprobe = params.ffprobe;
+    tools.MediaInfoLib = params.MediaInfoDll;
+    text += u'\n' + ToolsReport(tools) + u'\n';
     return text;
 }
 

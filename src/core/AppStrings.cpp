@@ -315,6 +315,10 @@ void TAppStrings::SetEN()
     Main.AudioLanguage = T("Language:");
     Main.AudioChannels = T("Channels:");
     Main.Play = T("Play");
+    Main.actExploreDirectoryNone = T("Open directory");
+    Main.FFplayNotFound = T("Could not find ffplay, the player of FFmpeg!\\n\\nInstall the ffmpeg "
+                            "package of your system, or put ffplay into %s.");
+    Main.PlayFailed = T("ffplay could not be started: %s");
     Main.StartFrom_Percent = T("Start from %s");
     Main.gbTimeRange = T("Range");
     Main.chTimeStart = T("Start time offset:");
@@ -480,6 +484,11 @@ void TAppStrings::SetEN()
     FileInfo.btnCopy = T("Copy");
     FileInfo.tabBasicInfo = T("Basic info");
     FileInfo.tabDetailedInfo = T("MediaInfo");
+    FileInfo.tabFFprobe = T("FFprobe");
+    FileInfo.Analysing = T("Analysing the file...");
+    FileInfo.FileMissing = T("The file \"%s\" does not exist.");
+    FileInfo.FileUnreadable = T("No audio or video stream could be read from \"%s\".");
+    FileInfo.CantSaveReport = T("Cannot save the report \"%s\": %s");
 
     // Options window
     Options.Caption = T("Options");
@@ -562,6 +571,11 @@ void TAppStrings::SetEN()
 
     // Tools information window
     ToolsInfo.Caption = T("Tools info");
+    ToolsInfo.actCopy = T("Copy");
+    ToolsInfo.actSave = T("Save...");
+    ToolsInfo.dlgSaveFilter = T("Text files");
+    ToolsInfo.Reading = T("Reading the tools...");
+    ToolsInfo.CantSave = T("Cannot save the report \"%s\": %s");
     ToolsInfo.actClose = T("Close");
 
     // Output-directory list editor; colActive has no English text (the column shows only boxes).
@@ -599,6 +613,11 @@ void TAppStrings::SetEN()
 
     // Warnings about the command line; "%s" receives the argument or file, a second one the value
     // or the list file.
+    CommandLine.CmdLineCopy = T("Copy");
+    CommandLine.CmdLineCopyHint = T("Copies the command, ready to paste into a terminal");
+    CommandLine.CmdLineComposing = T("Composing the command...");
+    CommandLine.CmdLineInvalidSettings =
+        T("An encoder setting is invalid: a conversion would not start.");
     CommandLine.UnknownSwitch = T("unknown switch \"%s\"; ignored");
     CommandLine.BadSwitchValue = T("%s does not take the value \"%s\"; the switch is ignored");
     CommandLine.SwitchValueNotFound = T("%s: \"%s\" does not exist; the switch is ignored");

@@ -153,6 +153,9 @@
     X(AudioLanguage)                                                                               \
     X(AudioChannels)                                                                               \
     X(Play)                                                                                        \
+    X(actExploreDirectoryNone)                                                                     \
+    X(FFplayNotFound)                                                                              \
+    X(PlayFailed)                                                                                  \
     X(StartFrom_Percent)                                                                           \
     X(gbTimeRange)                                                                                 \
     X(chTimeStart)                                                                                 \
@@ -310,6 +313,11 @@
     X(actCopy)                                                                                     \
     X(btnCopy)                                                                                     \
     X(tabBasicInfo)                                                                                \
+    X(tabFFprobe)                                                                                  \
+    X(Analysing)                                                                                   \
+    X(FileMissing)                                                                                 \
+    X(FileUnreadable)                                                                              \
+    X(CantSaveReport)                                                                              \
     X(tabDetailedInfo)
 
 #define QUELVO_OPTIONS_STRINGS(X)                                                                  \
@@ -382,7 +390,14 @@
     X(FilesFinished)                                                                               \
     X(FilesInProgress)
 
-#define QUELVO_TOOLSINFO_STRINGS(X) X(Caption) X(actClose)
+#define QUELVO_TOOLSINFO_STRINGS(X)                                                                \
+    X(Caption)                                                                                     \
+    X(actClose)                                                                                    \
+    X(actCopy)                                                                                     \
+    X(actSave)                                                                                     \
+    X(dlgSaveFilter)                                                                               \
+    X(Reading)                                                                                     \
+    X(CantSave)
 
 #define QUELVO_DIRECTORYLIST_STRINGS(X)                                                            \
     X(Caption)                                                                                     \
@@ -418,6 +433,10 @@
 
 // Warnings about the command line's arguments.
 #define QUELVO_COMMANDLINE_STRINGS(X)                                                              \
+    X(CmdLineCopy)                                                                                 \
+    X(CmdLineCopyHint)                                                                             \
+    X(CmdLineComposing)                                                                            \
+    X(CmdLineInvalidSettings)                                                                      \
     X(UnknownSwitch)                                                                               \
     X(BadSwitchValue)                                                                              \
     X(SwitchValueNotFound)                                                                         \

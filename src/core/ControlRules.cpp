@@ -7,6 +7,7 @@ TControlRuleTexts ControlRuleTexts(const TAppStrings &strings)
     const TMainModuleStrings &m = strings.Main;
     TControlRuleTexts texts;
     texts.actExploreDirectory = m.actExploreDirectory;
+    texts.actExploreDirectoryNone = m.actExploreDirectoryNone;
     texts.actConvert = m.actConvert;
     texts.actMinimizeToTray = m.actMinimizeToTray;
     texts.actShowMainWindow = m.actShowMainWindow;
@@ -29,8 +30,10 @@ TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
 
     const bool focusedValid = in.FocusedRow >= 0 && in.FocusedRow < g.RowCount;
     st.actExploreDirectory = focusedValid;
-    st.actExploreDirectoryCaption =
-        FormatMsg(texts.actExploreDirectory, focusedValid ? in.FocusedRowFolder : QString());
+    // Without a row there is no folder to name: no empty quotes.
+    st.actExploreDirectoryCaption = focusedValid
+                                        ? FormatMsg(texts.actExploreDirectory, in.FocusedRowFolder)
+                                        : FormatMsg(texts.actExploreDirectoryNone);
     st.actConvertCaption = texts.actConvert;
 
     st.actShowHideFileInfo = hasRows;

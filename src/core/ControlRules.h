@@ -11,6 +11,7 @@
 struct TControlRuleTexts
 {
     QString actExploreDirectory = QStringLiteral("Open directory \"%s\"");
+    QString actExploreDirectoryNone = QStringLiteral("Open directory"); // no row selected
     QString actConvert = QStringLiteral("Convert checked files...");
     QString actMinimizeToTray = QStringLiteral("Minimize to system tray");
     QString actShowMainWindow = QStringLiteral("Show main window");

@@ -3,6 +3,7 @@
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/ErrorLog.h"
+#include "gui/MonospaceFont.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -22,29 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The fixed-pitch font of the log: the one the settings name, else the first present of a few
-// well-known ones, else the system's.
-QFont MonospaceFont(const TFontParams &configured)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    QString family = configured.Name;
-    if (family.isEmpty()) {
-        const QStringList present = QFontDatabase::families();
-        for (const char *name : {"Fira Mono", "Consolas", "Courier New"}) {
-            if (present.contains(QLatin1String(name))) {
-                family = QLatin1String(name);
-                break;
-            }
-        }
-    }
-    if (!family.isEmpty())
-        font.setFamily(family);
-    if (configured.Size > 0)
-        font.setPointSize(configured.Size);
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
 
 QString WithoutDots(QString caption)
 {

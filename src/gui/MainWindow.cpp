@@ -11,15 +11,21 @@
 #include "core/FileListAdd.h"
 #include "core/FileListTexts.h"
 #include "core/LstFile.h"
+#include "core/Playback.h"
+#include "core/RowCommand.h"
 #include "core/Session.h"
 #include "gui/AppIcon.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/FileGrid.h"
+#include "gui/FileManagerShow.h"
 #include "gui/FormAbout.h"
 #include "gui/FormCheckUpdate.h"
+#include "gui/FormCmdLine.h"
 #include "gui/FormErrors.h"
+#include "gui/FormFileInfo.h"
 #include "gui/FormOptions.h"
 #include "gui/FormProgress.h"
+#include "gui/FormToolsInfo.h"
 #include "gui/MetadataPanel.h"
 #include "gui/Notifier.h"
 #include "gui/SettingsPanels.h"
@@ -279,6 +285,8 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
         m_hooks.OpenUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     if (!m_hooks.PowerOff)
         m_hooks.PowerOff = [] { SystemPowerOff(); };
+    if (!m_hooks.ShowInFileManager)
+        m_hooks.ShowInFileManager = [](const QString &file) { return ::ShowInFileManager(file); };
 
     // Whatever the core opens with the desktop (documents, folders, web pages) goes the same way.
     SetShellOpenHandler([this](const QString &target) {
@@ -351,6 +359,7 @@ void TFormMain::CreateRunParts()
                                    errorsHooks, this);
     m_notifier = new TNotifier(m_session.Strings(), m_tray, this);
     connect(&m_session.Driver(), &TConversionDriver::Finished, m_notifier, &TNotifier::RunFinished);
+    CreateInfoWindows();
     // A close that waited for the modal error window goes on once it is closed.
     connect(m_formErrors, &QDialog::finished, this, [this] {
         if (m_closeAfterErrorWindow)
@@ -458,13 +467,6 @@ void TFormMain::CreateActions()
             m_colActions[column] = action;
         }
     }
-
-    // Their windows and panels are built later; until then they are shown but never enabled.
-    for (const char *name : {"actShowHideFileInfo", "actPlay", "actShowCmdLine", "actToolsInfo"})
-        m_notYetAvailable.insert(Action(QLatin1String(name)));
-    // InitControls sets only the actions its rules cover; these start disabled.
-    for (QAction *action : std::as_const(m_notYetAvailable))
-        action->setEnabled(false);
 }
 
 void TFormMain::CreateCentralWidgets()
@@ -497,7 +499,6 @@ void TFormMain::CreateCentralWidgets()
         {"actSetDefaultEncoderSettings", &TSettingsPanels::SetDefaultEncoderSettings}};
     for (const auto &[name, handler] : profileActions) {
         QAction *action = Action(QLatin1String(name));
-        m_notYetAvailable.remove(action);
         connect(action, &QAction::triggered, m_panels,
                 Guarded(this, [this, h = handler] { (m_panels->*h)(); }));
     }
@@ -711,6 +712,10 @@ void TFormMain::ConnectActions()
     on("actSaveBAT", [this] { SaveBatch(TBatchFormat::Script); });
     on("actSaveJobList", [this] { SaveBatch(TBatchFormat::JobList); });
     on("actShowHideFormErrors", [this] { ToggleErrorWindow(); });
+    on("actShowHideFileInfo", [this] { ToggleFileInfo(); });
+    on("actShowCmdLine", [this] { ToggleCmdLine(); });
+    on("actToolsInfo", [this] { ShowToolsInfo(); });
+    on("actPlay", [this] { Play(); });
     on("actConvert", [this] { Convert(); });
     on("actShowProgressWindow", [this] {
         m_progress->show();
@@ -748,6 +753,15 @@ void TFormMain::ConnectActions()
             &TFormMain::InitControls);
     connect(view, &QAbstractItemView::clicked, this,
             [this](const QModelIndex &index) { OpenIconCell(index); });
+    // The current row changes before the selection does: both settle before the windows follow.
+    m_followTimer.setSingleShot(true);
+    m_followTimer.setInterval(0);
+    connect(&m_followTimer, &QTimer::timeout, this, &TFormMain::FollowSelection);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, &m_followTimer,
+            qOverload<>(&QTimer::start));
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, &m_followTimer,
+            qOverload<>(&QTimer::start));
+    connect(m_panels, &TSettingsPanels::ControlsChanged, this, &TFormMain::RefreshCmdLine);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -841,6 +855,9 @@ void TFormMain::ApplyLanguage()
     if (m_formAbout)
         m_formAbout->SetLang();
     m_options->SetLang();
+    m_formFileInfo->SetLang();
+    m_formCmdLine->SetLang();
+    m_formToolsInfo->SetLang();
 }
 
 void TFormMain::SetLanguage()
@@ -966,7 +983,7 @@ void TFormMain::InitControls()
         return;
     TControlRuleInput in;
     in.Grid = list.GetGridInfo(m_grid->SelectedRows());
-    in.FocusedRow = m_grid->FocusedRow();
+    in.FocusedRow = SelectedRow();
     in.FocusedRowFolder = list.GetNgDirectory(in.FocusedRow);
     in.MainWindowVisible = isVisible();
     in.TagBufferFilled = m_panels->TagBufferFilled();
@@ -977,7 +994,7 @@ void TFormMain::InitControls()
 
     const auto enable = [this](const char *name, bool on) {
         QAction *action = Action(QLatin1String(name));
-        action->setEnabled(on && !m_notYetAvailable.contains(action));
+        action->setEnabled(on);
     };
     const bool idle = !m_adding;
     enable("actAddFiles", idle);
@@ -1036,7 +1053,7 @@ void TFormMain::EnableAll()
     m_grid->setEnabled(true);
     m_settingsPanel->setEnabled(true);
     for (QAction *action : std::as_const(m_actions))
-        action->setEnabled(!m_notYetAvailable.contains(action));
+        action->setEnabled(true);
     InitControls();
 }
 
@@ -1298,7 +1315,7 @@ void TFormMain::TellLeftOut()
 void TFormMain::ExploreDirectory()
 {
     const TFileList &list = m_session.FileList();
-    const int row = m_grid->FocusedRow();
+    const int row = SelectedRow();
     if (!list.IsValidRowIndex(row))
         return;
     const QString folder = list.GetNgDirectory(row);
@@ -1307,7 +1324,123 @@ void TFormMain::ExploreDirectory()
                         FormatMsg(m_session.Strings().Main.DirectoryNotExists, folder));
         return;
     }
+    // The file highlighted in its folder where the file manager can do it; else the folder.
+    const QString file = list.GetNgFullFileName(row);
+    if (QFileInfo(file).isFile() && m_hooks.ShowInFileManager(file))
+        return;
     OpenUrl(QUrl::fromLocalFile(folder));
+}
+
+void TFormMain::Warn(const QString &text)
+{
+    m_hooks.Warning(this, m_session.Strings().Main.Warning, text);
+}
+
+int TFormMain::SelectedRow() const
+{
+    const int row = m_grid->FocusedRow();
+    const QItemSelectionModel *selection = m_grid->View()->selectionModel();
+    if (row < 0 || !selection || !selection->isRowSelected(row, QModelIndex()))
+        return -1;
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// File information, command line, tools, playback
+
+void TFormMain::CreateInfoWindows()
+{
+    TFormErrorsHooks hooks = m_hooks.ErrorsWindow;
+    if (!hooks.Warning)
+        hooks.Warning = m_hooks.Warning;
+    const auto openUrl = [this](const QUrl &url) { OpenUrl(url); };
+    m_formFileInfo =
+        new TFormFileInfo(m_session.Strings(), m_session.Params(), hooks, openUrl, this);
+    m_formCmdLine = new TFormCmdLine(m_session.Strings(), m_session.Params(), this);
+    m_formToolsInfo = new TFormToolsInfo(m_session.Strings(), m_session.Params(), hooks, this);
+    m_player = new TPreviewPlayer(this);
+    connect(m_player, &TPreviewPlayer::StartFailed, this, [this](const QString &reason) {
+        Warn(FormatMsg(m_session.Strings().Main.PlayFailed, reason));
+    });
+}
+
+void TFormMain::ToggleFileInfo()
+{
+    if (m_formFileInfo->isVisible()) {
+        m_formFileInfo->close();
+        return;
+    }
+    const TFileList &list = m_session.FileList();
+    if (list.rowCount() > 0 && SelectedRow() < 0)
+        m_grid->View()->selectRow(0);
+    const int row = SelectedRow();
+    if (!list.IsValidRowIndex(row))
+        return;
+    const QString ffmpeg = m_session.ToolPaths().FFmpeg;
+    if (ffmpeg.isEmpty() || !QFileInfo(ffmpeg).isFile()) {
+        Warn(FFmpegNotFoundText(m_session.Params(), m_session.Strings().Main.FFmpegNotExists));
+        return;
+    }
+    m_formFileInfo->show();
+    m_formFileInfo->raise();
+    m_formFileInfo->ShowFile(list.GetNgFullFileName(row), m_session.ToolPaths());
+}
+
+void TFormMain::ToggleCmdLine()
+{
+    if (m_formCmdLine->isVisible()) {
+        m_formCmdLine->close();
+        return;
+    }
+    m_formCmdLine->show();
+    m_formCmdLine->raise();
+    RefreshCmdLine();
+}
+
+void TFormMain::RefreshCmdLine()
+{
+    if (!m_formCmdLine || !m_formCmdLine->isVisible())
+        return;
+    m_formCmdLine->ShowCommand(RowCommandRequest(
+        m_session.FileList(), SelectedRow(), m_session.Controls(), m_session.Params().RunParams,
+        m_session.ToolPaths(), m_session.Strings().Main.Auto));
+}
+
+// The windows that show the selected row follow it while they are shown.
+void TFormMain::FollowSelection()
+{
+    const TFileList &list = m_session.FileList();
+    RefreshCmdLine();
+    const int row = m_grid->FocusedRow();
+    if (m_formFileInfo->isVisible() && list.IsValidRowIndex(row))
+        m_formFileInfo->ShowFile(list.GetNgFullFileName(row), m_session.ToolPaths());
+}
+
+void TFormMain::ShowToolsInfo()
+{
+    m_formToolsInfo->ShowReport(m_session.ToolPaths());
+}
+
+void TFormMain::Play()
+{
+    m_player->ClosePreview();
+    const TFileList &list = m_session.FileList();
+    if (list.rowCount() == 0)
+        return;
+    if (SelectedRow() < 0)
+        m_grid->View()->selectRow(0);
+    const int row = SelectedRow();
+    if (!list.IsValidRowIndex(row))
+        return;
+    const QString ffplay = m_session.ToolPaths().FFplay;
+    if (ffplay.isEmpty() || !QFileInfo(ffplay).isFile()) {
+        Warn(FormatMsg(m_session.Strings().Main.FFplayNotFound,
+                       m_session.Params().ToolsDir + QStringLiteral("/FFmpeg")));
+        return;
+    }
+    m_player->PlayRow(RowCommandRequest(list, row, m_session.Controls(),
+                                        m_session.Params().RunParams, m_session.ToolPaths(),
+                                        m_session.Strings().Main.Auto));
 }
 
 void TFormMain::OpenIconCell(const QModelIndex &index)
@@ -1536,6 +1669,10 @@ void TFormMain::AskAbortAndQuit()
 void TFormMain::RunCloseSequence()
 {
     m_closed = true;
+    m_player->ClosePreview();
+    m_formFileInfo->hide();
+    m_formCmdLine->hide();
+    m_formToolsInfo->hide();
     StoreWindowState();
     const QString preview = m_session.Params().BatPreview;
     if (!preview.isEmpty() && QFileInfo::exists(preview))
@@ -1597,6 +1734,7 @@ bool TFormMain::Convert()
     }
     TConversionDriver &driver = m_session.Driver();
     driver.SetTexts(TDriverTexts::FromAppStrings(m_session.Strings()));
+    m_player->ClosePreview(); // a conversion and a playback never run together
     m_conversionRunning = true;
     m_runStarted = QDateTime::currentDateTime();
     if (!driver.actConvertExecute()) {

@@ -26,6 +26,10 @@ class TFormProgress;
 class TFormCheckUpdate;
 class TFormAbout;
 class TFormOptions;
+class TFormFileInfo;
+class TFormCmdLine;
+class TFormToolsInfo;
+class TPreviewPlayer;
 class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
@@ -57,6 +61,9 @@ struct TMainWindowHooks
         SaveFile;
     std::function<void(QWidget *parent, const QString &caption, const QString &text)> Warning;
     std::function<void(const QUrl &url)> OpenUrl; // web pages, files and folders
+    // Shows a file selected in the desktop's file manager; false when no file manager took the
+    // call (the folder is then opened with OpenUrl). Default: FileManager1.ShowItems on D-Bus.
+    std::function<bool(const QString &file)> ShowInFileManager;
     // The errors window's save dialog and warnings (its Warning falls back to the one above).
     TFormErrorsHooks ErrorsWindow;
     // The after-conversion choice "Shut down the computer" (default: SystemPowerOff).
@@ -110,6 +117,11 @@ public:
 
     // The error window: the driver's calls at the start and the end of a run land here.
     TFormErrors *FormErrors() const { return m_formErrors; }
+    // The file information, command-line and tools windows, and the playback.
+    TFormFileInfo *FormFileInfo() const { return m_formFileInfo; }
+    TFormCmdLine *FormCmdLine() const { return m_formCmdLine; }
+    TFormToolsInfo *FormToolsInfo() const { return m_formToolsInfo; }
+    TPreviewPlayer *Player() const { return m_player; }
     void SetErrorWindowCaption(const QString &caption);
     void ShowErrorWindow(const QString &caption, bool modal);
 
@@ -195,6 +207,14 @@ private:
     void LoadFileList();
     void SaveFileList();
     void ExploreDirectory();
+    void CreateInfoWindows();
+    void ToggleFileInfo();
+    void ToggleCmdLine();
+    void RefreshCmdLine();
+    void FollowSelection();
+    void ShowToolsInfo();
+    void Play();
+    int SelectedRow() const; // the focused row when it is selected, else -1
     void ToggleStayOnTop();
     void ShowOptions();
     void MinimizeToTray();
@@ -246,14 +266,18 @@ private:
     QPointer<QMessageBox> m_leftOutMessage;
     TAddLeftOut m_leftOut;              // of the adding in progress
     QStringList m_filesFromOtherStarts; // waiting for the window to be free
+    TFormFileInfo *m_formFileInfo = nullptr;
+    TFormCmdLine *m_formCmdLine = nullptr;
+    TFormToolsInfo *m_formToolsInfo = nullptr;
+    TPreviewPlayer *m_player = nullptr;
     TNotifier *m_notifier = nullptr;
     bool m_closeAfterErrorWindow = false; // a close waits for the modal error window
 
     QHash<QString, QAction *> m_actions;
     std::array<QAction *, NgColumnCount> m_colActions{};
-    QSet<QAction *> m_notYetAvailable; // their windows come later: always disabled
 
     QTimer m_refreshTimer;
+    QTimer m_followTimer; // the windows follow the selection once it has settled
     QString m_initialDir;
     QHash<QString, QString> m_dialogFolders; // by dialog
     QDateTime m_runStarted;                  // of the last conversion run

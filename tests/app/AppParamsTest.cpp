@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -454,12 +455,18 @@ TEST_F(ToolTree, ToolsReportText)
     m_params.ffprobe.clear();
     m_params.ffplay = m_dir.filePath("gone/ffplay");
     m_params.MediaInfoDll = m_dir.filePath("ff");
-    EXPECT_EQ(ToolsReportText(m_params),
-              QString("Quelvo " QUELVO_VERSION "  [%1-bit]\n").arg(sizeof(void *) * 8) +
-                  "ffmpeg:            " + m_params.ffmpeg + "\n" +
-                  "ffprobe:           not found\n"
-                  "ffplay:            not found\n"
-                  "MediaInfo library: not found\n");
+    const QString text = ToolsReportText(m_params);
+    EXPECT_TRUE(
+        text.startsWith(QString("Quelvo " QUELVO_VERSION "  [%1-bit]\n").arg(sizeof(void *) * 8) +
+                        "ffmpeg:            " + m_params.ffmpeg + "\n" +
+                        "ffprobe:           not found\n"
+                        "ffplay:            not found\n"
+                        "MediaInfo library: not found\n\nFFmpeg\n"))
+        << text.toStdString();
+    // The detailed block of the one file there: one byte, its CRC-32, no binary type.
+    EXPECT_TRUE(
+        text.contains("        File size: 1 bytes ( 1 bytes)\n       File CRC32: $8CDC1683\n"))
+        << text.toStdString();
     EXPECT_EQ(ToolsReportExitCode(m_params), 0);
     m_params.ffmpeg.clear();
     EXPECT_EQ(ToolsReportExitCode(m_params), 1);
@@ -491,7 +498,7 @@ TEST(QuelvoProgram, ToolsReportAsARealProcess)
     };
     const TProgramRun found = runQuelvo({"--tools"});
     const QStringList lines = found.Out.split('\n');
-    ASSERT_EQ(lines.size(), 6) << found.Out.toStdString();
+    ASSERT_GE(lines.size(), 6) << found.Out.toStdString();
     EXPECT_EQ(lines[0], QString("Quelvo " QUELVO_VERSION "  [%1-bit]").arg(sizeof(void *) * 8));
     EXPECT_EQ(lines[1], "ffmpeg:            " + onPath("ffmpeg"));
     EXPECT_EQ(lines[2], "ffprobe:           " + onPath("ffprobe"));
@@ -504,6 +511,12 @@ TEST(QuelvoProgram, ToolsReportAsARealProcess)
     EXPECT_EQ(lines[5], "");
     EXPECT_EQ(found.Exit, 0) << "ffmpeg must be installed for the tests";
     EXPECT_TRUE(found.Out.contains("ffmpeg:            /"));
+    // The details follow: the ELF type and machine of the tools found, their versions.
+    EXPECT_TRUE(found.Out.contains("Binary type: 64-bit Executable / Linux ELF64 / AMD64") ||
+                sizeof(void *) != 8)
+        << found.Out.toStdString();
+    EXPECT_TRUE(found.Out.contains(QRegularExpression("File CRC32: \\$[0-9A-F]{8}\n")));
+    EXPECT_TRUE(found.Out.contains("          Version: ffmpeg version"));
 
     // With nothing on PATH (and no tools beside the program) ffmpeg is not found.
     if (!QFileInfo::exists(expected.ToolsDir + "/FFmpeg/ffmpeg") &&

@@ -48,7 +48,7 @@ TEST(ControlRules, ListActionsFollowTheCounts)
           s.actSaveFileList, s.actClearFileList, s.actCheckAll, s.actUncheckAll,
           s.actInvertSelection, s.actExploreDirectory, s.actCheckSelected, s.actUncheckSelected})
         EXPECT_FALSE(enabled);
-    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory \"\"");
+    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory");
 
     s = Rules(c, Grid(3, 3), 1);
     EXPECT_FALSE(s.actCheckAll);
@@ -74,7 +74,7 @@ TEST(ControlRules, ListActionsFollowTheCounts)
     EXPECT_TRUE(s.actCheckSelected);
     EXPECT_FALSE(s.actUncheckSelected);
     EXPECT_FALSE(s.actExploreDirectory);
-    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory \"\"");
+    EXPECT_EQ(s.actExploreDirectoryCaption, "Open directory");
     EXPECT_TRUE(s.actPlay && s.actInvertSelection && s.actSaveFileList && s.actClearFileList);
 
     s = Rules(c, Grid(4, 2, 1, 0), -1);

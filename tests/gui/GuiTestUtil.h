@@ -43,6 +43,8 @@ struct TWindowEnv
     QString LogSaveProposal; // the file the dialog proposed
     QStringList Warnings;
     QList<QUrl> OpenedUrls;
+    QStringList ShownItems;         // files the file manager was asked to show
+    bool FileManagerPresent = true; // false: the call fails and the folder is opened instead
     int PowerOffs = 0; // the after-conversion power off, counted instead of carried out
 
     TWindowEnv()
@@ -89,6 +91,11 @@ struct TWindowEnv
             Warnings << text;
         };
         hooks.OpenUrl = [this](const QUrl &url) { OpenedUrls << url; };
+        hooks.ShowInFileManager = [this](const QString &file) {
+            if (FileManagerPresent)
+                ShownItems << file;
+            return FileManagerPresent;
+        };
         hooks.PowerOff = [this] { ++PowerOffs; };
         return hooks;
     }

@@ -66,16 +66,16 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     std::map<QString, int> perRecord;
     for (const auto &k : s.Keys())
         ++perRecord[k.Field.section(QLatin1Char('.'), 0, 0)];
-    EXPECT_EQ(perRecord[QStringLiteral("Main")], 235);
+    EXPECT_EQ(perRecord[QStringLiteral("Main")], 237);
     EXPECT_EQ(perRecord[QStringLiteral("Errors")], 22);
-    EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 41);
+    EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 46);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 32);
     EXPECT_EQ(perRecord[QStringLiteral("Progress")], 26);
     EXPECT_EQ(perRecord[QStringLiteral("About")], 6);
-    EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 2);
+    EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 7);
     EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 16);
     EXPECT_EQ(perRecord[QStringLiteral("CheckUpdate")], 12);
-    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 12);
+    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 16);
     EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }
 
