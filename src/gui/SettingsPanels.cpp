@@ -522,8 +522,8 @@ void TSettingsPanels::LoadFromControls()
             m_cbOutDir->clear();
             m_cbOutDir->addItems(c.Output.OutDirItems);
         }
-        m_cbOutDir->setEditText(c.Output.OutDir);
     }
+    ShowOutputFolder(m_focusedRowFolder);
     SetIndex(m_cbOutputExists, c.Output.OutputExists);
     {
         const QSignalBlocker block(m_chKeepDates);
@@ -667,6 +667,7 @@ void TSettingsPanels::SetLang()
 
 void TSettingsPanels::ShowOutputFolder(const QString &focusedRowFolder)
 {
+    m_focusedRowFolder = focusedRowFolder;
     const TOutputControls &out = m_session.Controls().Output;
     const QString shown =
         out.OutDirMode == odmCustom ? out.OutDir : ModeOutputFolder(out, focusedRowFolder);

@@ -159,6 +159,7 @@ private:
     QComboBox *m_cbAudioBitrate = nullptr;
     QLabel *m_lblKbits = nullptr;
     QToolButton *m_btnInfo = nullptr;
+    QString m_focusedRowFolder; // for the folder box in the mode "the same as the input"
     QPointer<TTextViewer> m_bitratesViewer; // the "Info" window, made when first asked for
     QLabel *m_lblSampling = nullptr;
     QComboBox *m_cbAudioSampling = nullptr;

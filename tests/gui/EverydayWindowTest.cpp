@@ -192,11 +192,16 @@ TEST(EverydayWindow, TheDefaultWindowShowsEveryColumnUpToStatus)
 TEST(EverydayWindow, TheFolderBoxShowsWhereTheNextRunWrites)
 {
     TWindowEnv env;
-    TRunningWindow w(env, {});
+    QTemporaryDir dir;
+    TRunningWindow w(env, Copies(dir.path(), {"a.flv"}));
     auto *mode = w.Window->findChild<QComboBox *>(QStringLiteral("cbOutDirMode"));
     auto *folder = w.Window->findChild<QComboBox *>(QStringLiteral("cbOutDir"));
     ASSERT_TRUE(mode && folder);
     const QString custom = w.Session.Controls().Output.OutDir;
+    // "The same as the input": the folder of the row in focus.
+    mode->setCurrentIndex(odmSameAsInput);
+    w.View()->selectRow(0);
+    EXPECT_EQ(folder->currentText(), dir.path());
     mode->setCurrentIndex(odmMyMusic);
     EXPECT_EQ(folder->currentText(), MyMusicFolder());
     EXPECT_FALSE(folder->isEnabled());
