@@ -10,6 +10,7 @@
 #include "core/FileAdder.h"
 #include "core/FileListAdd.h"
 #include "core/FileListTexts.h"
+#include "core/LeftoverOutputs.h"
 #include "core/LstFile.h"
 #include "core/Playback.h"
 #include "core/RowCommand.h"
@@ -52,6 +53,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableView>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -1737,11 +1739,44 @@ bool TFormMain::Convert()
     m_player->ClosePreview(); // a conversion and a playback never run together
     m_conversionRunning = true;
     m_runStarted = QDateTime::currentDateTime();
+    const QStringList outputFolders = OutputFoldersOfRun(
+        m_session.FileList(), m_session.Controls().Output, m_session.Params().RunParams);
     if (!driver.actConvertExecute()) {
         m_conversionRunning = false;
         return false;
     }
+    RemoveLeftovers(outputFolders);
     return true;
+}
+
+// Working files that a killed run left in the folders this run writes to go, off this thread
+// (it looks at every process's open files); the run's own files are younger and held by a living
+// Quelvo, so both may go on side by side.
+void TFormMain::RemoveLeftovers(const QStringList &folders)
+{
+    const QDateTime runStart = m_runStarted;
+    const QPointer<TFormMain> window(this);
+    QThreadPool::globalInstance()->start([window, folders, runStart] {
+        QStringList removed;
+        for (const QString &folder : folders)
+            removed += RemoveLeftoverWorkingFiles(folder, runStart);
+        if (removed.isEmpty())
+            return;
+        QMetaObject::invokeMethod(
+            qApp,
+            [window, removed] {
+                if (!window)
+                    return;
+                for (const QString &file : removed) {
+                    QString text =
+                        FormatMsg(window->m_session.Strings().CommandLine.LeftoverRemoved, file);
+                    qCInfo(lcGui).noquote() << text;
+                    text[0] = text[0].toUpper();
+                    window->statusBar()->showMessage(text, 10000);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TFormMain::ConversionEnded(const TConversionResult &result)

@@ -187,6 +187,7 @@ private:
     void ConnectErrorWindow();
     void ConversionEnded(const TConversionResult &result);
     void StartAutoConvert();
+    void RemoveLeftovers(const QStringList &folders);
 
     void InitColVisibleActions();
     void SetColumnVisible(int column, bool visible);

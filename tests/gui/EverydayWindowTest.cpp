@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 
 #include <unistd.h>
 
@@ -298,6 +299,38 @@ TEST(EverydayWindow, ASecondStartHandsItsFilesToTheOpenWindow)
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_TRUE(WaitForRows(w, 1));
     EXPECT_EQ(w.List().GetNgFullFileName(0), file);
+}
+
+// A working file that a killed run left in the output folder goes with the next window run, which
+// says so.
+TEST(EverydayWindow, AWindowRunRemovesWorkingFilesAKilledRunLeft)
+{
+    TWindowEnv env;
+    QTemporaryDir in;
+    QTemporaryDir out;
+    TRunningWindow w(env, Copies(in.path(), {"talk.flv"}));
+    TMainControls &c = w.Session.Controls();
+    c.Output.OutDirMode = odmCustom;
+    c.Output.OutDir = out.path();
+    // pid 1 is no Quelvo; an hour old, and nobody holds it.
+    const QString leftover = out.path() + QStringLiteral("/.talk.quelvo-1-AbC123.mp3");
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("partial");
+    file.flush(); // else the close would date it anew
+    file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                     QFileDevice::FileModificationTime);
+    file.close();
+    w.Action("actConvert")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Window->ConversionRunning(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(leftover); }, 10000));
+    EXPECT_TRUE(QFileInfo::exists(out.path() + QStringLiteral("/talk.mp3")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w.Window->statusBar()->currentMessage().contains(
+                QStringLiteral(".talk.quelvo-1"));
+        },
+        10000));
 }
 
 TEST(EverydayWindow, TheErrorWindowNeverShowsAnEmptyPage)
