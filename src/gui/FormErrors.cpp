@@ -3,6 +3,7 @@
 #include "core/AppParams.h"
 #include "core/AppStrings.h"
 #include "core/ErrorLog.h"
+#include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
 
 #include <QAction>
@@ -24,13 +25,6 @@
 
 namespace {
 
-QString WithoutDots(QString caption)
-{
-    while (caption.endsWith(QLatin1Char('.')))
-        caption.chop(1);
-    return caption;
-}
-
 bool IsWritableFolder(const QString &folder)
 {
     const QFileInfo info(folder);
@@ -39,14 +33,12 @@ bool IsWritableFolder(const QString &folder)
 
 } // namespace
 
-TFormErrors::TFormErrors(TErrorLog &log, const TAppStrings &strings, const TAppParams &params,
-                         TFormErrorsHooks hooks, QWidget *parent)
-    : QDialog(parent), m_log(log), m_strings(strings), m_params(params), m_hooks(std::move(hooks))
+TFormErrorsHooks WithDesktopDefaults(TFormErrorsHooks hooks)
 {
-    if (!m_hooks.SaveFile)
-        m_hooks.SaveFile = [](QWidget *p, const QString &caption, const QString &file,
-                              const QString &filter, const QString &suffix,
-                              TFormErrorsHooks::TSaveDone done) {
+    if (!hooks.SaveFile)
+        hooks.SaveFile = [](QWidget *p, const QString &caption, const QString &file,
+                            const QString &filter, const QString &suffix,
+                            TFormErrorsHooks::TSaveDone done) {
             auto *dialog = new QFileDialog(p, caption, file, filter);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -54,10 +46,20 @@ TFormErrors::TFormErrors(TErrorLog &log, const TAppStrings &strings, const TAppP
             QObject::connect(dialog, &QFileDialog::fileSelected, p, std::move(done));
             dialog->open();
         };
-    if (!m_hooks.Warning)
-        m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
-            QMessageBox::warning(p, caption, text);
+    if (!hooks.Warning)
+        hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
+            auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, p);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
         };
+    return hooks;
+}
+
+TFormErrors::TFormErrors(TErrorLog &log, const TAppStrings &strings, const TAppParams &params,
+                         TFormErrorsHooks hooks, QWidget *parent)
+    : QDialog(parent), m_log(log), m_strings(strings), m_params(params), m_hooks(std::move(hooks))
+{
+    m_hooks = WithDesktopDefaults(std::move(m_hooks));
 
     setObjectName(QStringLiteral("FormErrors"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -91,11 +93,11 @@ TFormErrors::TFormErrors(TErrorLog &log, const TAppStrings &strings, const TAppP
 
     // The bottom strip: the command button on the left, the log's buttons on the right.
     auto *strip = new QHBoxLayout;
-    strip->addWidget(NewButton("btnCopyCommand", copy));
+    strip->addWidget(NewActionButton(this, "btnCopyCommand", copy));
     strip->addStretch(1);
-    strip->addWidget(NewButton("btnClearLog", clear));
-    strip->addWidget(NewButton("btnSaveLog", save));
-    QPushButton *closeButton = NewButton("btnClose", close);
+    strip->addWidget(NewActionButton(this, "btnClearLog", clear));
+    strip->addWidget(NewActionButton(this, "btnSaveLog", save));
+    QPushButton *closeButton = NewActionButton(this, "btnClose", close);
     closeButton->setDefault(true);
     strip->addWidget(closeButton);
 
@@ -134,23 +136,6 @@ QAction *TFormErrors::NewAction(const char *name, const QKeySequence &keys)
     return action;
 }
 
-// A push button that shows an action: its caption, hint and enabled state follow the action.
-QPushButton *TFormErrors::NewButton(const char *name, QAction *action)
-{
-    auto *button = new QPushButton(this);
-    button->setObjectName(QLatin1String(name));
-    button->setAutoDefault(false);
-    const auto follow = [button, action] {
-        button->setText(action->text());
-        button->setToolTip(action->toolTip());
-        button->setEnabled(action->isEnabled());
-    };
-    follow();
-    connect(action, &QAction::changed, button, follow);
-    connect(button, &QPushButton::clicked, action, &QAction::trigger);
-    return button;
-}
-
 void TFormErrors::SetLang()
 {
     const TErrorsModuleStrings &e = m_strings.Errors;
@@ -158,7 +143,7 @@ void TFormErrors::SetLang()
     const auto set = [this](const char *name, const QString &caption, const QString &hint = {}) {
         QAction *action = Action(QLatin1String(name));
         action->setText(caption);
-        action->setToolTip(hint.isEmpty() ? WithoutDots(caption) : hint);
+        action->setToolTip(hint.isEmpty() ? WithoutTrailingDots(caption) : hint);
     };
     set("actCopyCommand", e.actCopyCommand, e.hntCopyCommand);
     set("actClearLog", e.actClearLog);
@@ -252,8 +237,8 @@ void TFormErrors::SaveLog()
 {
     const QString filter = m_strings.Errors.dlgSaveLogFilter + QStringLiteral(" (*.log *.LOG)");
     const QString proposed = QDir(m_saveFolder).filePath(TErrorLog::DefaultFileName());
-    m_hooks.SaveFile(this, WithoutDots(Action(QStringLiteral("actSaveLog"))->text()), proposed,
-                     filter, QStringLiteral("log"), [this](const QString &fileName) {
+    m_hooks.SaveFile(this, WithoutTrailingDots(Action(QStringLiteral("actSaveLog"))->text()),
+                     proposed, filter, QStringLiteral("log"), [this](const QString &fileName) {
                          if (!fileName.isEmpty())
                              WriteLog(fileName);
                      });

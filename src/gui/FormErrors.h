@@ -27,6 +27,10 @@ struct TFormErrorsHooks
     std::function<void(QWidget *parent, const QString &caption, const QString &text)> Warning;
 };
 
+// The hooks with each empty member set to the desktop's own: a save dialog and a warning box,
+// neither of which blocks (no exec(): the run's signals may reach their callers).
+TFormErrorsHooks WithDesktopDefaults(TFormErrorsHooks hooks);
+
 // The error log of the last run: numbered, dated entries in an editable text box, saved as UTF-8
 // text, cleared on request; "Copy command" puts a failed file's ffmpeg command on the clipboard
 // in a form a POSIX shell runs unchanged. Created once by the main window, shown or hidden.
@@ -64,7 +68,6 @@ public:
 
 private:
     QAction *NewAction(const char *name, const QKeySequence &keys = {});
-    QPushButton *NewButton(const char *name, QAction *action);
     void UpdateActions();
     void WriteLog(const QString &fileName);
     QString DefaultFolder() const;

@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -16,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -62,23 +60,7 @@ TFormFileInfo::TFormFileInfo(const TAppStrings &strings, const TAppParams &param
     : QDialog(parent), m_strings(strings), m_params(params), m_hooks(std::move(hooks)),
       m_openUrl(std::move(openUrl))
 {
-    if (!m_hooks.SaveFile)
-        m_hooks.SaveFile = [](QWidget *p, const QString &caption, const QString &file,
-                              const QString &filter, const QString &suffix,
-                              TFormErrorsHooks::TSaveDone done) {
-            auto *dialog = new QFileDialog(p, caption, file, filter);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setAcceptMode(QFileDialog::AcceptSave);
-            dialog->setDefaultSuffix(suffix);
-            QObject::connect(dialog, &QFileDialog::fileSelected, p, std::move(done));
-            dialog->open();
-        };
-    if (!m_hooks.Warning)
-        m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
-            auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, p);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        };
+    m_hooks = WithDesktopDefaults(std::move(m_hooks));
     m_pool.setMaxThreadCount(1);
 
     setObjectName(QStringLiteral("FormFileInfo"));

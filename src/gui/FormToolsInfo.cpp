@@ -8,12 +8,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -23,23 +21,7 @@ TFormToolsInfo::TFormToolsInfo(const TAppStrings &strings, const TAppParams &par
                                TFormErrorsHooks hooks, QWidget *parent)
     : QDialog(parent), m_strings(strings), m_hooks(std::move(hooks))
 {
-    if (!m_hooks.SaveFile)
-        m_hooks.SaveFile = [](QWidget *p, const QString &caption, const QString &file,
-                              const QString &filter, const QString &suffix,
-                              TFormErrorsHooks::TSaveDone done) {
-            auto *dialog = new QFileDialog(p, caption, file, filter);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setAcceptMode(QFileDialog::AcceptSave);
-            dialog->setDefaultSuffix(suffix);
-            QObject::connect(dialog, &QFileDialog::fileSelected, p, std::move(done));
-            dialog->open();
-        };
-    if (!m_hooks.Warning)
-        m_hooks.Warning = [](QWidget *p, const QString &caption, const QString &text) {
-            auto *box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, p);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        };
+    m_hooks = WithDesktopDefaults(std::move(m_hooks));
     m_pool.setMaxThreadCount(1);
     setObjectName(QStringLiteral("FormToolsInfo"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
