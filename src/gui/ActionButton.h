@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAction>
+#include <QHash>
+#include <QKeySequence>
 #include <QPushButton>
 
 // A push button that shows an action: its caption, hint and enabled state follow the action, and
@@ -28,4 +30,18 @@ inline QString WithoutTrailingDots(QString caption)
     while (caption.endsWith(QLatin1Char('.')))
         caption.chop(1);
     return caption;
+}
+
+// An action of a window, kept by its name in actions; its shortcut works while the window (or a
+// child) has the focus.
+inline QAction *NewWindowAction(QWidget *window, QHash<QString, QAction *> &actions,
+                                const char *name, const QKeySequence &keys = {})
+{
+    auto *action = new QAction(window);
+    action->setObjectName(QLatin1String(name));
+    if (!keys.isEmpty())
+        action->setShortcut(keys);
+    window->addAction(action);
+    actions.insert(QLatin1String(name), action);
+    return action;
 }

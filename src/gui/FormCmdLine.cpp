@@ -65,13 +65,7 @@ TFormCmdLine::~TFormCmdLine() = default;
 
 QAction *TFormCmdLine::NewAction(const char *name, const QKeySequence &keys)
 {
-    auto *action = new QAction(this);
-    action->setObjectName(QLatin1String(name));
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
-    addAction(action);
-    m_actions.insert(QLatin1String(name), action);
-    return action;
+    return NewWindowAction(this, m_actions, name, keys);
 }
 
 void TFormCmdLine::SetLang()

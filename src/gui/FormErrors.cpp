@@ -127,13 +127,7 @@ TFormErrors::~TFormErrors()
 
 QAction *TFormErrors::NewAction(const char *name, const QKeySequence &keys)
 {
-    auto *action = new QAction(this);
-    action->setObjectName(QLatin1String(name));
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
-    addAction(action);
-    m_actions.insert(QLatin1String(name), action);
-    return action;
+    return NewWindowAction(this, m_actions, name, keys);
 }
 
 void TFormErrors::SetLang()

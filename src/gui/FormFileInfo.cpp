@@ -1,6 +1,7 @@
 #include "gui/FormFileInfo.h"
 
 #include "core/AppStrings.h"
+#include "core/ErrorLog.h"
 #include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -155,13 +155,7 @@ TFormFileInfo::~TFormFileInfo() = default;
 
 QAction *TFormFileInfo::NewAction(const char *name, const QKeySequence &keys)
 {
-    auto *action = new QAction(this);
-    action->setObjectName(QLatin1String(name));
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
-    addAction(action);
-    m_actions.insert(QLatin1String(name), action);
-    return action;
+    return NewWindowAction(this, m_actions, name, keys);
 }
 
 QLabel *TFormFileInfo::AddValue(QFormLayout *form, const char *name)
@@ -480,11 +474,10 @@ void TFormFileInfo::Save()
 
 void TFormFileInfo::WriteReport(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = GetInfoAsText().toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!TErrorLog::SaveLinesToFile(GetInfoAsText().split(QLatin1Char('\n')), fileName, &error)) {
         m_hooks.Warning(this, m_strings.Main.Warning,
-                        FormatMsg(m_strings.FileInfo.CantSaveReport, fileName, file.errorString()));
+                        FormatMsg(m_strings.FileInfo.CantSaveReport, fileName, error));
         return;
     }
     m_saveFolder = QFileInfo(fileName).absolutePath();

@@ -1,6 +1,7 @@
 #include "gui/FormToolsInfo.h"
 
 #include "core/AppStrings.h"
+#include "core/ErrorLog.h"
 #include "core/ToolsInfo.h"
 #include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 TFormToolsInfo::TFormToolsInfo(const TAppStrings &strings, const TAppParams &params,
@@ -66,13 +66,7 @@ TFormToolsInfo::~TFormToolsInfo() = default;
 
 QAction *TFormToolsInfo::NewAction(const char *name, const QKeySequence &keys)
 {
-    auto *action = new QAction(this);
-    action->setObjectName(QLatin1String(name));
-    if (!keys.isEmpty())
-        action->setShortcut(keys);
-    addAction(action);
-    m_actions.insert(QLatin1String(name), action);
-    return action;
+    return NewWindowAction(this, m_actions, name, keys);
 }
 
 void TFormToolsInfo::SetLang()
@@ -145,11 +139,10 @@ void TFormToolsInfo::Save()
 
 void TFormToolsInfo::WriteReport(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    const QByteArray bytes = ReportText().toUtf8() + '\n';
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString error;
+    if (!TErrorLog::SaveLinesToFile(ReportText().split(QLatin1Char('\n')), fileName, &error)) {
         m_hooks.Warning(this, m_strings.Main.Warning,
-                        FormatMsg(m_strings.ToolsInfo.CantSave, fileName, file.errorString()));
+                        FormatMsg(m_strings.ToolsInfo.CantSave, fileName, error));
         return;
     }
     m_saveFolder = QFileInfo(fileName).absolutePath();
