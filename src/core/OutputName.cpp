@@ -113,20 +113,6 @@ static bool SameFile(const QString &a, const QString &b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
-static QString WindowFolder(const TOutputControls &out)
-{
-    switch (out.OutDirMode) {
-    case odmDesktop:
-        return DesktopFolder();
-    case odmMyMusic:
-        return MyMusicFolder();
-    case odmMyDocuments:
-        return MyDocumentsFolder();
-    default:
-        return TidyPath(out.OutDir.trimmed());
-    }
-}
-
 int CreateFolderPath(const QString &folder)
 {
     if (QFileInfo(folder).isDir())
@@ -175,7 +161,7 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
         }
         f = ChangeExt(JoinPath(TidyPath(run.OutDir), inName), Ext);
     } else {
-        f = out.OutDirMode == odmSameAsInput ? in : JoinPath(WindowFolder(out), inName);
+        f = out.OutDirMode == odmSameAsInput ? in : JoinPath(ModeOutputFolder(out, {}), inName);
         f = ChangeExt(f, Ext);
     }
     f = CollapseSlashes(f);
