@@ -374,15 +374,7 @@ TEncodingContext TConversionPass::EncodingContext() const
 
 TOutputRunParams TConversionPass::OutputRunParams() const
 {
-    const TRunParams &r = m_snap.Run;
-    TOutputRunParams o;
-    o.bAutoConvert = r.bAutoConvert;
-    o.OutFile = r.OutFile;
-    o.OutDir = r.OutDir;
-    o.Silent = r.Silent;
-    o.bOverwriteParams = r.bOverwriteParams;
-    o.Overwrite = r.Overwrite;
-    return o;
+    return OutputRunParamsOf(m_snap.Run);
 }
 
 void TConversionPass::Pause() const

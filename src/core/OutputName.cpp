@@ -133,6 +133,18 @@ QString CantCreateFolderText(const QString &format, const QString &folder, int e
     return FormatMsg(format, folder, QString::fromLocal8Bit(std::strerror(err)));
 }
 
+TOutputRunParams OutputRunParamsOf(const TRunParams &run)
+{
+    TOutputRunParams o;
+    o.bAutoConvert = run.bAutoConvert;
+    o.OutFile = run.OutFile;
+    o.OutDir = run.OutDir;
+    o.Silent = run.Silent;
+    o.bOverwriteParams = run.bOverwriteParams;
+    o.Overwrite = run.Overwrite;
+    return o;
+}
+
 QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
                           const TOutputRunParams &run, QString &sStatus, QString &sErr,
                           bool *requestClose, const TOutputNameTexts &texts,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EncoderControls.h"
+#include "core/RunParams.h"
 
 #include <QString>
 
@@ -20,6 +21,8 @@ struct TOutputRunParams
     bool bOverwriteParams = false;
     TOverwriteParams Overwrite = opRename;
 };
+// The switches of a run that output naming reads.
+TOutputRunParams OutputRunParamsOf(const TRunParams &run);
 
 // The row being converted.
 struct TOutputRow

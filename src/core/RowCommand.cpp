@@ -62,13 +62,7 @@ TRowCommand ComposeRowCommand(const TRowCommandRequest &request)
         outRow.bChapter = request.Row.Chapter;
         outRow.ChapterTitle = request.Row.ChapterTitle;
         outRow.ChapterNo = QString::number(request.Row.ChapterNo);
-        TOutputRunParams run;
-        run.bAutoConvert = request.Run.bAutoConvert;
-        run.OutFile = request.Run.OutFile;
-        run.OutDir = request.Run.OutDir;
-        run.Silent = request.Run.Silent;
-        run.bOverwriteParams = request.Run.bOverwriteParams;
-        run.Overwrite = request.Run.Overwrite;
+        const TOutputRunParams run = OutputRunParamsOf(request.Run);
         TInputSet inputs;
         inputs.Add(in);
         QString status;
