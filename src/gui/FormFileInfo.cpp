@@ -307,16 +307,16 @@ void TFormFileInfo::ShowFile(const QString &path, const TToolPaths &tools)
     // Only the newest file counts: an analysis still queued for an older one is dropped.
     m_pool.clear();
     m_pool.start([this, request, path, tools] {
-        const std::shared_ptr<const TFileInfoData> data = AnalyseFileInfo(path, tools);
+        const std::shared_ptr<const TFileInfoData> analysed = AnalyseFileInfo(path, tools);
         QMetaObject::invokeMethod(
             this,
-            [this, request, data] {
+            [this, request, analysed] {
                 if (request != m_request)
                     return; // another file was asked for meanwhile; its answer follows
                 m_analysing = false;
                 m_pendingPath.clear();
                 unsetCursor();
-                UpdateList(data, 1);
+                UpdateList(analysed, 1);
             },
             Qt::QueuedConnection);
     });
@@ -339,16 +339,17 @@ void TFormFileInfo::ClearAll()
     Action(QStringLiteral("actSave"))->setEnabled(false);
 }
 
-void TFormFileInfo::UpdateList(const std::shared_ptr<const TFileInfoData> &data, int audioStreamNo)
+void TFormFileInfo::UpdateList(const std::shared_ptr<const TFileInfoData> &analysed,
+                               int audioStreamNo)
 {
     setUpdatesEnabled(false);
     ClearAll();
-    m_data = data;
-    if (!data) {
+    m_data = analysed;
+    if (!analysed) {
         setUpdatesEnabled(true);
         return;
     }
-    const TVideoFileInfo &info = *data->Info;
+    const TVideoFileInfo &info = *analysed->Info;
     const TFileInfoGeneralTexts g = FileInfoGeneralTexts(info);
     m_lblFileName->setText(LinkText(g.FileName, info.FileName));
     m_lblDirectory->setText(LinkText(g.Directory, g.Directory));
@@ -384,13 +385,13 @@ void TFormFileInfo::UpdateList(const std::shared_ptr<const TFileInfoData> &data,
     m_ng->resizeColumnToContents(0);
     FillProbeTree();
 
-    const bool any = !data->Missing;
+    const bool any = !analysed->Missing;
     Action(QStringLiteral("actCopyToClipboard"))->setEnabled(any);
     Action(QStringLiteral("actSave"))->setEnabled(any);
-    if (data->Missing)
-        ShowStatus(FormatMsg(m_strings.FileInfo.FileMissing, data->Path), true);
-    else if (data->Unreadable)
-        ShowStatus(FormatMsg(m_strings.FileInfo.FileUnreadable, data->Path), true);
+    if (analysed->Missing)
+        ShowStatus(FormatMsg(m_strings.FileInfo.FileMissing, analysed->Path), true);
+    else if (analysed->Unreadable)
+        ShowStatus(FormatMsg(m_strings.FileInfo.FileUnreadable, analysed->Path), true);
     else
         ShowStatus(QString(), false);
     setUpdatesEnabled(true);

@@ -39,7 +39,7 @@ public:
     QString FileName() const;
 
     // Fills the window from an analysis (audio stream number from 1; below 1 means 1).
-    void UpdateList(const std::shared_ptr<const TFileInfoData> &data, int audioStreamNo);
+    void UpdateList(const std::shared_ptr<const TFileInfoData> &analysed, int audioStreamNo);
     void ClearAll();
     // The text report of what is shown (empty before the first analysis).
     QString GetInfoAsText() const;

@@ -420,46 +420,46 @@ template <class F> int streamMask(TTagType kind)
 TSlots presentSlots(File *file)
 {
     TSlots slots;
-    if (auto *f = dynamic_cast<MPEG::File *>(file))
-        return streamPresent(f);
-    if (auto *f = dynamic_cast<TAdtsFile *>(file))
-        return streamPresent(f);
-    if (auto *f = dynamic_cast<MP4::File *>(file)) {
-        if (f->hasMP4Tag())
-            addSlot(slots, f->tag(), ttMP4);
-    } else if (auto *f = dynamic_cast<RIFF::WAV::File *>(file)) {
-        if (f->hasID3v2Tag())
-            addSlot(slots, f->ID3v2Tag(), ttID3v2);
-        if (f->hasInfoTag())
-            addSlot(slots, f->InfoTag(), ttWAV);
-    } else if (auto *f = dynamic_cast<RIFF::AIFF::File *>(file)) {
-        if (f->hasID3v2Tag())
-            addSlot(slots, f->tag(), ttID3v2);
-    } else if (auto *f = dynamic_cast<FLAC::File *>(file)) {
-        if (f->hasXiphComment() && !f->xiphComment()->fieldListMap().isEmpty())
-            addSlot(slots, f->xiphComment(), ttFlac);
-        if (f->hasID3v2Tag())
-            addSlot(slots, f->ID3v2Tag(), ttID3v2);
-        if (f->hasID3v1Tag())
-            addSlot(slots, f->ID3v1Tag(), ttID3v1);
-    } else if (auto *f = dynamic_cast<Ogg::File *>(file)) {
-        auto *xiph = dynamic_cast<Ogg::XiphComment *>(f->tag());
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
+        return streamPresent(mpeg);
+    if (auto *adts = dynamic_cast<TAdtsFile *>(file))
+        return streamPresent(adts);
+    if (auto *mp4 = dynamic_cast<MP4::File *>(file)) {
+        if (mp4->hasMP4Tag())
+            addSlot(slots, mp4->tag(), ttMP4);
+    } else if (auto *wav = dynamic_cast<RIFF::WAV::File *>(file)) {
+        if (wav->hasID3v2Tag())
+            addSlot(slots, wav->ID3v2Tag(), ttID3v2);
+        if (wav->hasInfoTag())
+            addSlot(slots, wav->InfoTag(), ttWAV);
+    } else if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file)) {
+        if (aiff->hasID3v2Tag())
+            addSlot(slots, aiff->tag(), ttID3v2);
+    } else if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        if (flac->hasXiphComment() && !flac->xiphComment()->fieldListMap().isEmpty())
+            addSlot(slots, flac->xiphComment(), ttFlac);
+        if (flac->hasID3v2Tag())
+            addSlot(slots, flac->ID3v2Tag(), ttID3v2);
+        if (flac->hasID3v1Tag())
+            addSlot(slots, flac->ID3v1Tag(), ttID3v1);
+    } else if (auto *ogg = dynamic_cast<Ogg::File *>(file)) {
+        auto *xiph = dynamic_cast<Ogg::XiphComment *>(ogg->tag());
         if (xiph && !xiph->fieldListMap().isEmpty())
             addSlot(slots, xiph, ttOpusVorbis);
-    } else if (auto *f = dynamic_cast<ASF::File *>(file)) {
-        if (f->tag() && !f->tag()->properties().isEmpty())
-            addSlot(slots, f->tag(), ttWMA);
-    } else if (auto *f = dynamic_cast<APE::File *>(file)) {
-        return apeFamilyPresent(f);
-    } else if (auto *f = dynamic_cast<WavPack::File *>(file)) {
-        return apeFamilyPresent(f);
-    } else if (auto *f = dynamic_cast<MPC::File *>(file)) {
-        return apeFamilyPresent(f);
-    } else if (auto *f = dynamic_cast<TrueAudio::File *>(file)) {
-        if (f->hasID3v2Tag())
-            addSlot(slots, f->ID3v2Tag(), ttID3v2);
-        if (f->hasID3v1Tag())
-            addSlot(slots, f->ID3v1Tag(), ttID3v1);
+    } else if (auto *asf = dynamic_cast<ASF::File *>(file)) {
+        if (asf->tag() && !asf->tag()->properties().isEmpty())
+            addSlot(slots, asf->tag(), ttWMA);
+    } else if (auto *ape = dynamic_cast<APE::File *>(file)) {
+        return apeFamilyPresent(ape);
+    } else if (auto *wavPack = dynamic_cast<WavPack::File *>(file)) {
+        return apeFamilyPresent(wavPack);
+    } else if (auto *mpc = dynamic_cast<MPC::File *>(file)) {
+        return apeFamilyPresent(mpc);
+    } else if (auto *tta = dynamic_cast<TrueAudio::File *>(file)) {
+        if (tta->hasID3v2Tag())
+            addSlot(slots, tta->ID3v2Tag(), ttID3v2);
+        if (tta->hasID3v1Tag())
+            addSlot(slots, tta->ID3v1Tag(), ttID3v1);
     } else if (file->tag() && !file->tag()->isEmpty()) {
         addSlot(slots, file->tag(), ttAutomatic);
     }
@@ -489,35 +489,35 @@ TSlots targetSlots(File *file, TTagType kind)
         if (!adts || f->hasID3v1Tag())
             addSlot(slots, f->ID3v1Tag(true), ttID3v1);
     };
-    if (auto *f = dynamic_cast<MPEG::File *>(file)) {
-        streamTargets(f, false);
-    } else if (auto *f = dynamic_cast<TAdtsFile *>(file)) {
-        streamTargets(f, true);
-    } else if (auto *f = dynamic_cast<MP4::File *>(file)) {
-        addSlot(slots, f->tag(), ttMP4);
-    } else if (auto *f = dynamic_cast<RIFF::WAV::File *>(file)) {
-        addSlot(slots, f->ID3v2Tag(), ttID3v2);
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file)) {
+        streamTargets(mpeg, false);
+    } else if (auto *adts = dynamic_cast<TAdtsFile *>(file)) {
+        streamTargets(adts, true);
+    } else if (auto *mp4 = dynamic_cast<MP4::File *>(file)) {
+        addSlot(slots, mp4->tag(), ttMP4);
+    } else if (auto *wav = dynamic_cast<RIFF::WAV::File *>(file)) {
+        addSlot(slots, wav->ID3v2Tag(), ttID3v2);
         if (kind != ttID3v2)
-            addSlot(slots, f->InfoTag(), ttWAV);
-    } else if (auto *f = dynamic_cast<RIFF::AIFF::File *>(file)) {
-        addSlot(slots, f->tag(), ttID3v2);
-    } else if (auto *f = dynamic_cast<FLAC::File *>(file)) {
-        addSlot(slots, f->xiphComment(true), ttFlac);
-    } else if (auto *f = dynamic_cast<Ogg::File *>(file)) {
-        addSlot(slots, dynamic_cast<Ogg::XiphComment *>(f->tag()), ttOpusVorbis);
-    } else if (auto *f = dynamic_cast<ASF::File *>(file)) {
-        addSlot(slots, f->tag(), ttWMA);
-    } else if (auto *f = dynamic_cast<APE::File *>(file)) {
-        slots = apeFamilyTargets(f, kind);
-    } else if (auto *f = dynamic_cast<WavPack::File *>(file)) {
-        slots = apeFamilyTargets(f, kind);
-    } else if (auto *f = dynamic_cast<MPC::File *>(file)) {
-        slots = apeFamilyTargets(f, kind);
-    } else if (auto *f = dynamic_cast<TrueAudio::File *>(file)) {
+            addSlot(slots, wav->InfoTag(), ttWAV);
+    } else if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file)) {
+        addSlot(slots, aiff->tag(), ttID3v2);
+    } else if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        addSlot(slots, flac->xiphComment(true), ttFlac);
+    } else if (auto *ogg = dynamic_cast<Ogg::File *>(file)) {
+        addSlot(slots, dynamic_cast<Ogg::XiphComment *>(ogg->tag()), ttOpusVorbis);
+    } else if (auto *asf = dynamic_cast<ASF::File *>(file)) {
+        addSlot(slots, asf->tag(), ttWMA);
+    } else if (auto *ape = dynamic_cast<APE::File *>(file)) {
+        slots = apeFamilyTargets(ape, kind);
+    } else if (auto *wavPack = dynamic_cast<WavPack::File *>(file)) {
+        slots = apeFamilyTargets(wavPack, kind);
+    } else if (auto *mpc = dynamic_cast<MPC::File *>(file)) {
+        slots = apeFamilyTargets(mpc, kind);
+    } else if (auto *tta = dynamic_cast<TrueAudio::File *>(file)) {
         if (kind == ttID3v1)
-            addSlot(slots, f->ID3v1Tag(true), ttID3v1);
+            addSlot(slots, tta->ID3v1Tag(true), ttID3v1);
         else
-            addSlot(slots, f->ID3v2Tag(true), ttID3v2);
+            addSlot(slots, tta->ID3v2Tag(true), ttID3v2);
     } else {
         addSlot(slots, file->tag(), ttAutomatic);
     }

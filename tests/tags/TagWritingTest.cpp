@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Mp3Case{"CustomID3v2", tsCustom, mttwID3v2, {ttID3v2}},
                     Mp3Case{"CustomID3v1", tsCustom, mttwID3v1, {ttID3v1}},
                     Mp3Case{"None", tsNoMetadata, mttwBoth, {}}),
-    [](const testing::TestParamInfo<Mp3Case> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Mp3Case> &param) { return std::string(param.param.name); });
 
 TEST(TagWriting, ContainerSourcesAreCopiedIntoABareOutput)
 {
@@ -568,7 +568,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OtherCase{
                         "WavCopy", "wav", tsCopyFromSource, attwAPE, mttwBoth, {ttID3v2, ttWAV}},
                     OtherCase{"WavCustom", "wav", tsCustom, attwAPE, mttwBoth, {ttID3v2, ttWAV}}),
-    [](const testing::TestParamInfo<OtherCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<OtherCase> &param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- outputs that cannot be written
 

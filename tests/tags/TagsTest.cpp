@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")},
                    {ttID3v2, ttWAV},
                    true}),
-    [](const testing::TestParamInfo<FormatCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FormatCase> &param) { return std::string(param.param.name); });
 
 TEST(Tags, OneKindIsWrittenAndRemovedWithoutTouchingTheOthers)
 {
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const QString &dir, const QByteArray &) {
                     return dir + QStringLiteral("/missing.mp3");
                 }}),
-    [](const testing::TestParamInfo<BadCase> &info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadCase> &param) { return std::string(param.param.name); });
 
 TEST(Tags, Mp3CutInTheAudioStillTakesTags)
 {
