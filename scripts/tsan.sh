@@ -6,9 +6,10 @@
 # threads. Only the three test programs that hold these tests are built (and the program itself,
 # which the tests start).
 #
-# Not part of CI: it is slow. On the 2-core build machine, shared with other builds, the cold
-# instrumented build took about 20 minutes (a rebuild after a change in src/core, a minute or
-# two) and the 90 tests about a minute and a half. The script prints both times at the end.
+# CI's third pass when time allows (scripts/test.sh). On the 2-core build machine, shared with
+# other builds, the cold instrumented build took about 20 minutes (a rebuild after a change in
+# src/core, a minute or two) and the 90 tests about a minute and a half. The script prints both
+# times at the end.
 #
 # Only Qt's uninstrumented internals are suppressed (tests/sanitizers/tsan.supp). QProcess starts
 # children with clone(CLONE_VM), which blinds the sanitizer for the rest of the process; the tests
@@ -22,10 +23,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUELVO_TSAN_BUILD_DIR:-$here/build-tsan}
 jobs=${QUELVO_TSAN_JOBS:-2}
 pattern=${1:-'ConversionJob|Driver|ConsoleRunner|ProgressTracker|Probe|FileAdder|FileListBulkAdd|DroppedItems|MediaInfoFromSeveralThreads'}
-# Left out: a bound on the event loop's longest pause, which measures speed the instrumented build
-# does not have (the same job runs in the other ConversionJob tests), and the death tests, whose
-# forked child cannot start threads under the sanitizer.
-exclude='TheModelThreadsEventLoopIsNeverBlocked|UnloadableLibrary'
+# Left out: the death tests, whose forked child cannot start threads under the sanitizer.
+exclude='UnloadableLibrary'
 started=$SECONDS
 
 # halt_on_error=0: a run shows every report; the sanitizer still ends the process with exit code

@@ -117,9 +117,12 @@ qint64 TProgressTracker::Now() const
 {
     if (m_clock)
         return m_clock();
-    static QElapsedTimer monotonic;
-    if (!monotonic.isValid())
-        monotonic.start();
+    // Started once by the first caller; the initialisation of a local static is thread-safe.
+    static const QElapsedTimer monotonic = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
     return monotonic.elapsed();
 }
 
@@ -131,8 +134,6 @@ std::function<void(const QString &, bool)> TProgressTracker::Hook()
 void TProgressTracker::conev(const QString &OutputLine, bool isTick)
 {
     Q_UNUSED(OutputLine);
-    if (m_processEvents)
-        m_processEvents();
     CheckAbortTimer();
     if (m_state.KillRequested)
         EnforceKill();

@@ -98,11 +98,6 @@ public:
     void SetTexts(const TProgressTexts &texts) { m_texts = texts; }
     // The ffmpeg executable whose children a forced abort kills.
     void SetFFmpegPath(const QString &path) { m_ffmpegPath = path; }
-    // Called at every hook call so a user interface stays live during a run.
-    void SetProcessEvents(std::function<void()> processEvents)
-    {
-        m_processEvents = std::move(processEvents);
-    }
     // Called after the display record changed.
     void SetDisplayChanged(std::function<void(const TProgressDisplay &)> changed)
     {
@@ -166,7 +161,6 @@ private:
     TProgressTexts m_texts;
     TProgressDisplay m_display;
     QString m_ffmpegPath;
-    std::function<void()> m_processEvents;
     std::function<void(const TProgressDisplay &)> m_displayChanged;
     TConsoleControl m_console;
     TClock m_clock;

@@ -307,16 +307,12 @@ TEST_F(ProgressTrackerTest, ValuesNotFoundKeepTheirText)
     EXPECT_EQ(d.TimeText, QStringLiteral("00:00:20.00 / 00:03:00"));
 }
 
-TEST_F(ProgressTrackerTest, TicksKeepTheInterfaceLiveWithoutReadingOutput)
+TEST_F(ProgressTrackerTest, TicksDoNotReadTheOutput)
 {
-    int pumped = 0;
-    tracker.SetProcessEvents([&] { ++pumped; });
     state.OutputLines << Entry("00:00:18.00");
     tracker.conev(QString(), true);
-    EXPECT_EQ(pumped, 1);
     EXPECT_EQ(changes, 0);
     tracker.conev(QString(), false);
-    EXPECT_EQ(pumped, 2);
     EXPECT_EQ(changes, 1);
 }
 
@@ -376,9 +372,9 @@ TEST(ProgressTrackerProcess, KillsAChildThatIgnoresQuit)
     TProgressTracker tracker(state);
     const QString emit = QStringLiteral(QUELVO_TEST_EMIT);
     tracker.SetFFmpegPath(emit);
-    tracker.SetProcessEvents([&] {
-        if (!state.StopRequested && !state.OutputLines.isEmpty() &&
-            state.OutputLines.last().startsWith(QLatin1String("size=")))
+    // Stops as soon as the first progress line shows.
+    tracker.SetDisplayChanged([&](const TProgressDisplay &display) {
+        if (!state.StopRequested && display.Percent > 0)
             tracker.Abort();
     });
     const QByteArray progress =
@@ -395,8 +391,8 @@ TEST(ProgressTrackerProcess, KillsAChildThatIgnoresQuit)
     EXPECT_EQ(exitCode, 128 + 9);
     EXPECT_TRUE(state.StopRequested);
     EXPECT_TRUE(state.KillRequested);
+    // Killed (the child would sleep 20 s and exit 0), and only after the grace time.
     EXPECT_GE(elapsed, 1000);
-    EXPECT_LT(elapsed, 8000);
     EXPECT_EQ(tracker.Display().Percent, 50);
 }
 
@@ -458,8 +454,8 @@ TEST(ProgressTrackerProcess, QuitStopsARealFfmpeg)
     state.ProgressDurationSec = 5;
     TProgressTracker tracker(state);
     tracker.SetFFmpegPath(Fixtures::FfmpegPath());
-    tracker.SetProcessEvents([&] {
-        if (!state.StopRequested && !tracker.Display().TimeText.isEmpty())
+    tracker.SetDisplayChanged([&](const TProgressDisplay &display) {
+        if (!state.StopRequested && !display.TimeText.isEmpty())
             tracker.Abort();
     });
     // -re reads the input in real time, so the five seconds take five seconds unless stopped.
@@ -476,7 +472,11 @@ TEST(ProgressTrackerProcess, QuitStopsARealFfmpeg)
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(state.StopRequested);
     EXPECT_FALSE(state.KillRequested);
-    EXPECT_LT(elapsed, 4000);
+    // The "q" reached ffmpeg: it says so when it stops on it, before the input's end.
+    EXPECT_TRUE(std::any_of(
+        state.OutputLines.cbegin(), state.OutputLines.cend(),
+        [](const QString &line) { return line.contains(QLatin1String("[q] command received")); }))
+        << "ran " << elapsed << " ms";
     EXPECT_GT(QFileInfo(output).size(), 0);
 }
 

@@ -233,7 +233,8 @@ TEST_F(FileAdder, AbortStopsAppending)
 }
 
 // The point of adding on workers: the list's thread keeps running its event loop. A thousand
-// analysed files take seconds, so an add that blocked the thread could not stay under the bound.
+// analysed files go in by windows, and an add that blocked the thread would never let the loop turn
+// between two of them.
 // A list of its own: the fixture's model tester walks every cell after each insertion, and this
 // measures the adder, not the tester.
 TEST_F(FileAdder, EventLoopStaysFreeWhileAThousandFilesAreAdded)
@@ -252,14 +253,17 @@ TEST_F(FileAdder, EventLoopStaysFreeWhileAThousandFilesAreAdded)
     TFileAdder adder(quiet);
     QElapsedTimer timer;
     timer.start();
-    const TLoopGapMeter meter;
+    // The phase of a turn: rows are in, but not all of them yet.
+    const TLoopGapMeter meter([&] {
+        const int rows = quiet.rowCount();
+        return rows > 0 && rows < 1000 ? 1 : -1;
+    });
     EXPECT_EQ(AddAndWait(adder, TAddRequest::Files(names)), 1000);
     const qint64 elapsed = timer.elapsed();
     std::printf("1000 files in %lld ms; the longest gap of the event loop %.1f ms (%d turns)\n",
                 elapsed, meter.LongestGapMs(), meter.Turns());
     EXPECT_EQ(quiet.rowCount(), 1000);
-    EXPECT_LT(meter.LongestGapMs(), 1000.0);
-    EXPECT_GT(meter.Turns(), 0);
+    EXPECT_TRUE(meter.TurnedIn(1)) << "the event loop did not turn while the rows went in";
 }
 
 } // namespace

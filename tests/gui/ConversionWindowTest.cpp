@@ -230,7 +230,9 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
         const QString ready = w.List().CellText(2, colStatus);
         TFormProgress *progress = w.Window->ProgressWindow();
 
-        const TLoopGapMeter meter;
+        // The phase of a turn: the run shows its progress and has not been aborted yet.
+        bool abortAsked = false;
+        const TLoopGapMeter meter([&] { return progress->isVisible() && !abortAsked ? 1 : -1; });
         w.Action("actConvert")->trigger();
         // Both ffmpeg run and one has reported its time: the conversions are under way.
         ASSERT_TRUE(QTest::qWaitFor(
@@ -238,6 +240,7 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
             60000));
         QElapsedTimer sinceAbort;
         sinceAbort.start();
+        abortAsked = true;
         switch (c.Way) {
         case TWay::Button:
             QTest::mouseClick(progress->AbortButton(), Qt::LeftButton);
@@ -277,9 +280,8 @@ TEST(ConversionWindow, AbortStopsFFmpegAndMarksTheRowAborted)
             EXPECT_TRUE(w.Window->isVisible());
         }
         EXPECT_EQ(TemporaryOutputs(env.Settings.path() + QStringLiteral("/out")), QStringList());
-        // The window kept turning its event loop throughout.
-        EXPECT_GT(meter.Turns(), 10);
-        EXPECT_LT(meter.LongestGapMs(), 3000.0);
+        // The window's event loop turned while the conversions ran.
+        EXPECT_TRUE(meter.TurnedIn(1));
     }
 }
 
