@@ -1,10 +1,7 @@
 #include "base/Log.h"
 
-Q_LOGGING_CATEGORY(lcBase, "quelvo.base", QtCriticalMsg)
-Q_LOGGING_CATEGORY(lcRunner, "quelvo.runner", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcMedia, "quelvo.media", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcTags, "quelvo.tags", QtCriticalMsg)
-Q_LOGGING_CATEGORY(lcSettings, "quelvo.settings", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcFileList, "quelvo.filelist", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcConvert, "quelvo.convert", QtCriticalMsg)
 Q_LOGGING_CATEGORY(lcSession, "quelvo.session", QtCriticalMsg)

@@ -311,7 +311,7 @@ private:
     bool Retire(TRow &row, TConversionResult &result);
     void Commit(TRow &row, TRowResult &rr);
     void KeepPartial(TRow &row);
-    QString FinalName(const TRow &row, QString &status, QString &err) const;
+    TOutputName FinalName(const TRow &row) const;
     void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
     QString TagErrorText(int code) const;
@@ -408,8 +408,15 @@ TConversionResult TConversionPass::Run()
     result.ErrorCount = m_errorCount;
     result.WarningCount = m_warningCount;
     result.Killed = m_abort->Killed();
-    if (!m_fatal.isEmpty())
-        throw std::runtime_error(m_fatal.toLocal8Bit().toStdString());
+    if (!m_fatal.isEmpty()) {
+        // A tool that cannot be started ends the run with nothing after it (no batch export,
+        // no after-conversion action); the front end hears why.
+        TConversionResult failed;
+        failed.Message = m_fatal;
+        failed.ErrorCount = 1;
+        failed.ToolFailed = true;
+        return failed;
+    }
     return result;
 }
 
@@ -596,7 +603,8 @@ TOutputRow TConversionPass::OutputRowOf(const TRow &row) const
 }
 
 // Decides the output path. The outputs that earlier rows are still converting count as existing
-// files: under "skip" a row whose output only such a row makes has to wait until that row ended.
+// files: under the skip policy a row whose output only such a row makes has to wait until that row
+// ended.
 TConversionPass::TStep TConversionPass::NameOutput(TRow &row)
 {
     row.Ext = GetExt(m_snap.Controls.Encoder, *row.Analysis->Info, true);
@@ -604,37 +612,35 @@ TConversionPass::TStep TConversionPass::NameOutput(TRow &row)
     TNameTaken taken;
     if (!m_reserved.empty())
         taken = [this](const QString &path) { return m_reserved.count(path) > 0; };
-    QString status;
-    QString sErr;
-    bool requestClose = false;
-    const QString out =
-        GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(), status, sErr,
-                          &requestClose, m_texts.OutputName, &m_runInputs, taken);
-    if (sErr == OutputSkipMarker && taken) {
-        QString plainStatus;
-        QString plainErr;
-        GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(), plainStatus,
-                          plainErr, nullptr, m_texts.OutputName, &m_runInputs);
-        if (plainErr != OutputSkipMarker)
+    const TOutputName name =
+        GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(),
+                          m_texts.OutputName, &m_runInputs, taken);
+    if (name.Action == TOutputNameAction::Skip && taken) {
+        const TOutputName plain =
+            GetOutputFileName(outRow, row.Ext, m_snap.Controls.Output, OutputRunParams(),
+                              m_texts.OutputName, &m_runInputs);
+        if (plain.Action != TOutputNameAction::Skip)
             return TStep::Wait;
     }
-    row.Status = status;
-    if (sErr == OutputSkipMarker) {
+    row.Status = name.Status;
+    switch (name.Action) {
+    case TOutputNameAction::Skip:
         row.SkippedAtNaming = true;
-        row.Out = out;
+        row.Out = name.Path;
         ShowStatus(row.Status, TStatusKind::Normal);
-        Q_EMIT m_job.OutputNamed(row.Source->Row, out);
+        Q_EMIT m_job.OutputNamed(row.Source->Row, name.Path);
         return TStep::Next;
-    }
-    if (!sErr.isEmpty()) {
+    case TOutputNameAction::Stop:
         row.End = TRunEnd::OutputNameMessage;
-        row.EndMessage = sErr;
+        row.EndMessage = name.Message;
         row.EndWarns = true;
-        row.EndCloses = requestClose;
+        row.EndCloses = name.RequestClose;
         return TStep::EndRun;
+    case TOutputNameAction::Use:
+        break;
     }
     // ffmpeg runs in the program folder: a name relative to the working folder must not move.
-    row.Out = out.isEmpty() ? QStringLiteral("") : QFileInfo(out).absoluteFilePath();
+    row.Out = name.Path.isEmpty() ? QStringLiteral("") : QFileInfo(name.Path).absoluteFilePath();
     return TStep::Next;
 }
 
@@ -896,13 +902,13 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
 
 // The output's name as a run of one conversion after the other decides it at this point: every
 // earlier row has ended, so exactly their outputs exist.
-QString TConversionPass::FinalName(const TRow &row, QString &status, QString &err) const
+TOutputName TConversionPass::FinalName(const TRow &row) const
 {
-    status.clear();
-    const QString out =
-        GetOutputFileName(OutputRowOf(row), row.Ext, m_snap.Controls.Output, OutputRunParams(),
-                          status, err, nullptr, m_texts.OutputName, &m_runInputs);
-    return out.isEmpty() ? out : QFileInfo(out).absoluteFilePath();
+    TOutputName name = GetOutputFileName(OutputRowOf(row), row.Ext, m_snap.Controls.Output,
+                                         OutputRunParams(), m_texts.OutputName, &m_runInputs);
+    if (!name.Path.isEmpty())
+        name.Path = QFileInfo(name.Path).absoluteFilePath();
+    return name;
 }
 
 // The temporary file, tagged and dated, takes its final name; it never replaces a file that must
@@ -916,21 +922,19 @@ void TConversionPass::Commit(TRow &row, TRowResult &rr)
         return;
     }
     const QString decided = row.Out;
-    QString status;
-    QString err;
-    const QString final = FinalName(row, status, err);
-    if (err == OutputSkipMarker) {
+    const TOutputName final = FinalName(row);
+    if (final.Action == TOutputNameAction::Skip) {
         QFile::remove(row.Temp.Path);
-        row.Status = status;
-        row.Out = final;
+        row.Status = final.Status;
+        row.Out = final.Path;
         rr.Skipped = true;
         if (row.Out != decided)
             Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
         return;
     }
-    if (err.isEmpty() && !final.isEmpty()) {
-        row.Out = final;
-        row.Status = status;
+    if (final.Action == TOutputNameAction::Use && !final.Path.isEmpty()) {
+        row.Out = final.Path;
+        row.Status = final.Status;
     }
 
     const TCommitResult commit = CommitOutput(row.Temp.Path, row.Out, CommitPolicy(), m_runInputs);
@@ -1168,17 +1172,10 @@ TConversionJob::~TConversionJob()
 
 TConversionResult TConversionJob::RunHere()
 {
-    TConversionResult result;
-    try {
-        TConversionPass pass(*this, m_snapshot, m_abort);
-        result = pass.Run();
-    } catch (const std::exception &e) {
-        // A tool that cannot be started ends the run; the front end hears why.
-        result.End = TRunEnd::Finished;
-        result.Message = QString::fromLocal8Bit(e.what());
-        result.ErrorCount = std::max(result.ErrorCount, 1);
+    TConversionPass pass(*this, m_snapshot, m_abort);
+    const TConversionResult result = pass.Run();
+    if (result.ToolFailed)
         Q_EMIT Warning(result.Message);
-    }
     Q_EMIT Finished(result);
     return result;
 }

@@ -91,7 +91,8 @@ struct TConversionResult
     int WarningCount = 0; // outputs made whose tags could not be written
     int FileCount = 0;    // checked rows at the start
     std::vector<TRowResult> Rows;
-    QString Message; // the text of a warning that ended the run
+    QString Message;         // the text of a warning that ended the run
+    bool ToolFailed = false; // a tool could not be started: Message says why
     // What the user asked for after the run; the front end decides and carries it out.
     int AfterConversion = acDoNothing; // cbAfterConversion index
     bool CloseRequested = false; // the main window is to close (set by the job or the front end)

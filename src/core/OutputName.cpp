@@ -145,14 +145,11 @@ TOutputRunParams OutputRunParamsOf(const TRunParams &run)
     return o;
 }
 
-QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
-                          const TOutputRunParams &run, QString &sStatus, QString &sErr,
-                          bool *requestClose, const TOutputNameTexts &texts,
-                          const TInputSet *runInputs, const TNameTaken &taken)
+TOutputName GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
+                              const TOutputRunParams &run, const TOutputNameTexts &texts,
+                              const TInputSet *runInputs, const TNameTaken &taken)
 {
-    sErr.clear();
-    if (requestClose)
-        *requestClose = false;
+    TOutputName result;
     const QString in = CollapseSlashes(row.FullFileName);
     const QString inName = FileNamePart(in);
     QString f;
@@ -166,10 +163,10 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
     } else if (run.bAutoConvert && !run.OutDir.isEmpty()) {
         const int err = CreateFolderPath(run.OutDir);
         if (err != 0 && run.Silent < 2) {
-            sErr = CantCreateFolderText(texts.CantCreateDirectory, run.OutDir, err);
-            if (requestClose)
-                *requestClose = true;
-            return {};
+            result.Action = TOutputNameAction::Stop;
+            result.Message = CantCreateFolderText(texts.CantCreateDirectory, run.OutDir, err);
+            result.RequestClose = true;
+            return result;
         }
         f = ChangeExt(JoinPath(TidyPath(run.OutDir), inName), Ext);
     } else {
@@ -188,20 +185,21 @@ QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutp
     if (Exists(f, taken) || isInput) {
         const int policy = run.bOverwriteParams ? int(run.Overwrite) : out.OutputExists;
         if (policy == opSkip) {
-            sStatus = texts.Skipped;
-            sErr = OutputSkipMarker;
+            result.Status = texts.Skipped;
+            result.Action = TOutputNameAction::Skip;
         } else if (policy == opOverwrite) {
-            sStatus = texts.OK_Overwritten;
+            result.Status = texts.OK_Overwritten;
             if (isInput) {
                 f = UniqueName(f, QStringLiteral("_"), 3, taken);
             } else if (isRunInput) {
                 f = UniqueName(f, QStringLiteral("_"), 3, taken);
-                sStatus = texts.OK_Renamed;
+                result.Status = texts.OK_Renamed;
             }
         } else {
             f = UniqueName(f, QStringLiteral("_"), 3, taken);
-            sStatus = texts.OK_Renamed;
+            result.Status = texts.OK_Renamed;
         }
     }
-    return CollapseSlashes(f);
+    result.Path = CollapseSlashes(f);
+    return result;
 }

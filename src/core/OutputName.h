@@ -43,22 +43,32 @@ struct TOutputNameTexts
     QString CantCreateDirectory = QStringLiteral("Could not create the output folder \"%s\": %s");
 };
 
-// The error text that means "the output exists and is to be skipped".
-inline const QString OutputSkipMarker = QStringLiteral("skip");
+// What a row does with the output name it was given.
+enum class TOutputNameAction {
+    Use,  // convert to Path
+    Skip, // the output exists and the policy says skip: Path is that output
+    Stop, // Message is shown and the run ends
+};
+
+struct TOutputName
+{
+    TOutputNameAction Action = TOutputNameAction::Use;
+    QString Path;
+    QString Status;            // set only when the output existed: "OK - Renamed" and the like
+    QString Message;           // Stop: the text to show
+    bool RequestClose = false; // Stop: the main window is to close afterwards
+};
 
 // Names that count as taken although no file has them yet: the outputs that earlier rows of a
 // run are still converting. Empty: only existing files are taken.
 using TNameTaken = std::function<bool(const QString &path)>;
 
-// Returns the output path for the row. Ext is the output extension with its dot.
-// sErr: "skip" (skip the row), another text (show it and end the run; requestClose tells that the
-// main window is to close), or empty (convert to the returned path). sStatus is set only when the
-// output existed. The returned path is never the input file itself, nor, when runInputs is given,
-// any other input of the run: such a name is renamed as under the rename policy.
-QString GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
-                          const TOutputRunParams &run, QString &sStatus, QString &sErr,
-                          bool *requestClose = nullptr, const TOutputNameTexts &texts = {},
-                          const TInputSet *runInputs = nullptr, const TNameTaken &taken = {});
+// The output path for the row. Ext is the output extension with its dot. The path is never the
+// input file itself, nor, when runInputs is given, any other input of the run: such a name is
+// renamed as under the rename policy.
+TOutputName GetOutputFileName(const TOutputRow &row, const QString &Ext, const TOutputControls &out,
+                              const TOutputRunParams &run, const TOutputNameTexts &texts = {},
+                              const TInputSet *runInputs = nullptr, const TNameTaken &taken = {});
 
 // Creates the folder and the missing folders above it. 0 when the folder exists afterwards,
 // else the errno that stopped it (ENOTDIR when a part of the path is a file).

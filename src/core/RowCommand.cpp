@@ -65,12 +65,11 @@ TRowCommand ComposeRowCommand(const TRowCommandRequest &request)
         const TOutputRunParams run = OutputRunParamsOf(request.Run);
         TInputSet inputs;
         inputs.Add(in);
-        QString status;
-        QString err;
-        out = GetOutputFileName(outRow, ext, request.Controls.Output, run, status, err, nullptr,
-                                request.NameTexts, &inputs);
-        if (!err.isEmpty() && err != OutputSkipMarker)
-            result.Message = err;
+        const TOutputName name = GetOutputFileName(outRow, ext, request.Controls.Output, run,
+                                                   request.NameTexts, &inputs);
+        if (name.Action == TOutputNameAction::Stop)
+            result.Message = name.Message;
+        out = name.Path;
         if (!out.isEmpty())
             out = QFileInfo(out).absoluteFilePath();
         result.Output = out;

@@ -409,16 +409,12 @@ TEST_F(OutputCommit, InputsOfTheRunAreNeverReplacedHoweverSpelled)
     // The naming sees it too: under overwrite another input of the run is renamed.
     TOutputControls out;
     out.OutputExists = opOverwrite;
-    QString status, err;
-    const QString named =
-        GetOutputFileName(TOutputRow{Path(QStringLiteral("song.flv")), false, {}, {}},
-                          QStringLiteral(".mp3"), out, {}, status, err, nullptr, {}, &inputs);
-    EXPECT_TRUE(err.isEmpty());
-    EXPECT_NE(QFileInfo(named).fileName(), QStringLiteral("song.mp3"));
-    EXPECT_TRUE(QFileInfo(named).fileName().startsWith(QStringLiteral("song_")));
-    EXPECT_EQ(status, QStringLiteral("OK - Renamed"));
+    const TOutputRow row{Path(QStringLiteral("song.flv")), false, {}, {}};
+    const TOutputName named = GetOutputFileName(row, QStringLiteral(".mp3"), out, {}, {}, &inputs);
+    EXPECT_EQ(named.Action, TOutputNameAction::Use);
+    EXPECT_NE(QFileInfo(named.Path).fileName(), QStringLiteral("song.mp3"));
+    EXPECT_TRUE(QFileInfo(named.Path).fileName().startsWith(QStringLiteral("song_")));
+    EXPECT_EQ(named.Status, QStringLiteral("OK - Renamed"));
     // Without the run's inputs it would overwrite.
-    EXPECT_EQ(GetOutputFileName(TOutputRow{Path(QStringLiteral("song.flv")), false, {}, {}},
-                                QStringLiteral(".mp3"), out, {}, status, err),
-              song);
+    EXPECT_EQ(GetOutputFileName(row, QStringLiteral(".mp3"), out, {}).Path, song);
 }

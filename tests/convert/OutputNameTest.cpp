@@ -30,8 +30,8 @@ protected:
     QString Name(const TOutputRow &row, const QString &ext, const TOutputControls &out = {},
                  const TOutputRunParams &run = {})
     {
-        m_status = QStringLiteral("before");
-        return GetOutputFileName(row, ext, out, run, m_status, m_err, &m_close);
+        m_last = GetOutputFileName(row, ext, out, run);
+        return m_last.Path;
     }
     QString Name(const QString &in, const QString &ext, const TOutputControls &out = {},
                  const TOutputRunParams &run = {})
@@ -40,8 +40,8 @@ protected:
     }
 
     QTemporaryDir m_tmp;
-    QString m_video, m_talk, m_status, m_err;
-    bool m_close = false;
+    QString m_video, m_talk;
+    TOutputName m_last;
 };
 
 TOutputControls Policy(TOverwriteParams policy, int mode = odmSameAsInput, QString dir = {})
@@ -74,12 +74,12 @@ TEST(OutputNameText, SafeFileNameAndUniqueName)
 TEST_F(OutputName, SameFolderAndRenameCounter)
 {
     EXPECT_EQ(Name(m_talk, ".mp3"), m_video + "/talk.mp3");
-    EXPECT_EQ(m_status, "before"); // untouched when the output does not exist
-    EXPECT_TRUE(m_err.isEmpty());
+    EXPECT_TRUE(m_last.Status.isEmpty()); // set only when the output exists
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Use);
 
     Touch(m_video + "/talk.mp3");
     EXPECT_EQ(Name(m_talk, ".mp3"), m_video + "/talk_001.mp3");
-    EXPECT_EQ(m_status, "OK - Renamed");
+    EXPECT_EQ(m_last.Status, "OK - Renamed");
     Touch(m_video + "/talk_001.mp3");
     EXPECT_EQ(Name(m_talk, ".mp3"), m_video + "/talk_002.mp3");
     for (int i = 2; i <= 999; ++i)
@@ -87,18 +87,18 @@ TEST_F(OutputName, SameFolderAndRenameCounter)
     EXPECT_EQ(Name(m_talk, ".mp3"), m_video + "/talk_1000.mp3");
 
     EXPECT_EQ(Name(m_talk, ".mp3", Policy(opOverwrite)), m_video + "/talk.mp3");
-    EXPECT_EQ(m_status, "OK - Overwritten");
-    EXPECT_TRUE(m_err.isEmpty());
+    EXPECT_EQ(m_last.Status, "OK - Overwritten");
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Use);
     EXPECT_EQ(Name(m_talk, ".mp3", Policy(opSkip)), m_video + "/talk.mp3");
-    EXPECT_EQ(m_status, "Skipped");
-    EXPECT_EQ(m_err, "skip");
+    EXPECT_EQ(m_last.Status, "Skipped");
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Skip);
 
     // The command line's policy wins over the window's.
     TOutputRunParams run;
     run.bOverwriteParams = true;
     run.Overwrite = opSkip;
     Name(m_talk, ".mp3", Policy(opRename), run);
-    EXPECT_EQ(m_err, "skip");
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Skip);
 
     // Repeated slashes are made single; the leading one stays.
     EXPECT_EQ(Name("/" + m_video + "//talk.flv", ".wav"), m_video + "/talk.wav");
@@ -110,7 +110,7 @@ TEST_F(OutputName, InputIsNeverOverwritten)
     Touch(mp3);
     // Extracting an MP3 from an MP3 in its own folder, overwrite policy: a numbered name.
     EXPECT_EQ(Name(mp3, ".mp3", Policy(opOverwrite)), m_video + "/song_001.mp3");
-    EXPECT_EQ(m_status, "OK - Overwritten");
+    EXPECT_EQ(m_last.Status, "OK - Overwritten");
 
     // The same file under another spelling of its folder (a link to it).
     const QString link = m_tmp.filePath("linked");
@@ -185,7 +185,7 @@ TEST_F(OutputName, CommandLineFileAndFolder)
     QDir().mkpath(outDir);
     Touch(outDir + "/all.mp3");
     EXPECT_EQ(Name(talk2, ".mp3", {}, run), outDir + "/all_001.mp3");
-    EXPECT_EQ(m_status, "OK - Renamed");
+    EXPECT_EQ(m_last.Status, "OK - Renamed");
 
     // A chapter of the command-line file keeps the suffix rule.
     EXPECT_EQ(Name(TOutputRow{m_talk, true, "Intro", "2"}, ".mp3", {}, run),
@@ -196,7 +196,7 @@ TEST_F(OutputName, CommandLineFileAndFolder)
     run.OutDir = m_tmp.filePath("New/Deep");
     EXPECT_EQ(Name(m_talk, ".mp3", {}, run), run.OutDir + "/talk.mp3");
     EXPECT_TRUE(QFileInfo(run.OutDir).isDir());
-    EXPECT_TRUE(m_err.isEmpty());
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Use);
 
     // Not unattended: the switches are ignored.
     run.bAutoConvert = false;
@@ -211,20 +211,19 @@ TEST_F(OutputName, OutputFolderCannotBeCreated)
     run.bAutoConvert = true;
     run.OutDir = blocker + "/sub";
     EXPECT_EQ(Name(m_talk, ".mp3", {}, run), "");
-    EXPECT_EQ(m_err, "Could not create the output folder \"" + run.OutDir + "\": Not a directory");
-    EXPECT_TRUE(m_close);
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Stop);
+    EXPECT_EQ(m_last.Message,
+              "Could not create the output folder \"" + run.OutDir + "\": Not a directory");
+    EXPECT_TRUE(m_last.RequestClose);
 
     // A language's text goes through the message formatter: its escapes become line breaks, the
     // first "%s" takes the folder and the second the system's reason.
     TOutputNameTexts texts;
     texts.CantCreateDirectory = QStringLiteral("Cannot create:\\n%s\\t(%s)");
-    EXPECT_EQ(GetOutputFileName(TOutputRow{m_talk, false, {}, {}}, ".mp3", {}, run, m_status, m_err,
-                                &m_close, texts),
-              "");
-    EXPECT_EQ(m_err, "Cannot create:\n" + run.OutDir + "\t(Not a directory)");
+    EXPECT_EQ(GetOutputFileName(TOutputRow{m_talk, false, {}, {}}, ".mp3", {}, run, texts).Message,
+              "Cannot create:\n" + run.OutDir + "\t(Not a directory)");
 
     run.Silent = 2; // no message: the driver's own folder test follows
     EXPECT_EQ(Name(m_talk, ".mp3", {}, run), run.OutDir + "/talk.mp3");
-    EXPECT_TRUE(m_err.isEmpty());
-    EXPECT_FALSE(m_close);
+    EXPECT_EQ(m_last.Action, TOutputNameAction::Use);
 }
