@@ -689,7 +689,7 @@ bool TConversionPass::ComposeCommand(TRow &row)
     row.AskedMs = AskedLengthMs(m_ep, *row.Analysis->Info);
 
     m_script.AddFileComment(row.FileNo);
-    if (EncodingParamsError(m_ep) || m_ep.ParamsAdditional == QLatin1String("ERROR")) {
+    if (EncodingParamsError(m_ep)) {
         row.End = TRunEnd::InvalidSettings;
         return false;
     }

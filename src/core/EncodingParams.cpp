@@ -226,6 +226,7 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
                           const QString &autoText, QStringList *errors)
 {
     const bool isMp3 = c.OutputFormat == ofMp3;
+    ep.ParamsDamaged = false;
     ep.AudioCodec = GetAudioCodecStr(c);
     ep.MP3BitrateMode = c.BitrateMode == 0 ? bmCbr : c.BitrateMode == 1 ? bmAbr : bmPreset;
     ep.AudioBitrate = -1;
@@ -307,7 +308,8 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
         audio.arg(QStringLiteral("-c:a")).space().arg(QStringLiteral("copy"));
     } else if (errorCount > 0) {
         ep.CmdAudio = TCommandLine();
-        return QStringLiteral("ERROR");
+        ep.ParamsDamaged = true;
+        return {};
     }
 
     if (c.AudioTrackNo > 0)
@@ -431,13 +433,12 @@ void GetEncodingParams(TEncodingParams &ep, const TEncoderControls &c, const TVi
 
     ep.ParamsFFplay = GetFFplayParamsStr(ep, ctx.AppName);
     ep.ParamsALL = ep.ParamsAudio + QLatin1Char(' ') + ep.ParamsAdditional;
-    // With the error marker there is nothing to run; the text still shows what was composed.
-    ComposeOnePass(ep, EncodingParamsError(ep) ? TCommandLine().arg(ep.ParamsAudio) : ep.CmdAudio);
+    ComposeOnePass(ep, ep.CmdAudio);
 }
 
 bool EncodingParamsError(const TEncodingParams &ep)
 {
-    return ep.ParamsAudio == QLatin1String("ERROR");
+    return ep.ParamsDamaged;
 }
 
 bool ApplyExtractFallback(TEncodingParams &ep, const TEncoderControls &c, const QString &ext)

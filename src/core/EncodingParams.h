@@ -79,6 +79,8 @@ struct TEncodingParams
     qint32 StartOffsetQuickMs = -1;
     qint32 StartOffsetSlowMs = -1;
     QString OutputExt;
+    // A bit-rate or sampling text of the settings is damaged: nothing may run.
+    bool ParamsDamaged = false;
 
     // The same commands as argument lists for the runner, and the pieces they are made of (the
     // extract fallback recomposes the one-pass command from them).
@@ -123,7 +125,8 @@ QString GetExt(const TEncoderControls &c, const TVideoFileInfo &fi, bool bInclud
 // "-map 0:n" for the chosen audio track, or empty.
 TCommandLine GetMapParams(const TEncoderControls &c, const TVideoFileInfo &fi);
 
-// The audio part ("ERROR" when a bit-rate or sampling text is damaged) and the duration part.
+// The audio part (empty, with ep.ParamsDamaged set, when a bit-rate or sampling text is damaged)
+// and the duration part.
 // Both set the numeric fields of ep and keep their pieces in ep.CmdAudio / ep.CmdAdditional.
 // errors, when given, receives the offending texts.
 QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const TVideoFileInfo &fi,
@@ -137,7 +140,7 @@ void GetEncodingParams(TEncodingParams &ep, const TEncoderControls &c, const TVi
                        const TEncodingContext &ctx,
                        const std::optional<TChapterRange> &chapter = std::nullopt);
 
-// True when ParamsAudio is the error marker: the run must stop without converting.
+// True when a settings text was damaged: the run must stop without converting.
 bool EncodingParamsError(const TEncodingParams &ep);
 
 // The extract format with a codec outside the table: ffmpeg decodes into WAV instead of copying.

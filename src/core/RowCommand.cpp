@@ -82,8 +82,10 @@ TRowCommand ComposeRowCommand(const TRowCommandRequest &request)
     ep.fOut = out;
     GetEncodingParams(ep, enc, *info, ctx, range);
     ApplyExtractFallback(ep, enc, ext);
-    if (EncodingParamsError(ep) || ep.ParamsAdditional == QLatin1String("ERROR")) {
+    if (EncodingParamsError(ep)) {
+        // Nothing would run: the window says why instead of showing a command to copy.
         result.InvalidSettings = true;
+        return result;
     }
     TConsoleCommand command = OnePassCommand(ep);
     if (command.Exe.isEmpty())

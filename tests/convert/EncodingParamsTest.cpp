@@ -191,12 +191,12 @@ TEST(EncodingParams, AudioParamsTable)
              c.AudioChannels = "two";
          }),
          aac128, "-vn -sn"},
-        {"damaged bit rate", Mp3Cbr("19x2"), aac128, "ERROR"},
+        {"damaged bit rate", Mp3Cbr("19x2"), aac128, ""},
         {"damaged sampling", make([](auto &c) {
              c.OutputFormat = ofWav;
              c.AudioSampling = "44.1k";
          }),
-         aac128, "ERROR"},
+         aac128, ""},
         {"damaged bit rate ignored for presets", make([](auto &c) {
              c.BitrateMode = bmPreset;
              c.AudioBitrate = "\"; rm -rf /";
@@ -206,6 +206,8 @@ TEST(EncodingParams, AudioParamsTable)
     for (const Case &k : cases) {
         TEncodingParams ep;
         EXPECT_EQ(GetAudioParamsStr(ep, k.c, k.fi), QString::fromUtf8(k.expected)) << k.name;
+        // Only a damaged text gives no audio part.
+        EXPECT_EQ(ep.ParamsDamaged, *k.expected == 0) << k.name;
     }
 }
 
@@ -215,8 +217,8 @@ TEST(EncodingParams, AudioParamsNumericFieldsAndErrors)
     c.AudioSampling = "1 2";
     TEncodingParams ep;
     QStringList errors;
-    EXPECT_EQ(GetAudioParamsStr(ep, c, FileInfo({{"aac", 128}}), DefaultAutoText, &errors),
-              "ERROR");
+    EXPECT_EQ(GetAudioParamsStr(ep, c, FileInfo({{"aac", 128}}), DefaultAutoText, &errors), "");
+    EXPECT_TRUE(ep.ParamsDamaged);
     EXPECT_EQ(errors, (QStringList{"abc", "1 2"}));
 
     // The language's "Auto" is what the lists hold; the comparison ignores letter case.
@@ -231,12 +233,12 @@ TEST(EncodingParams, AudioParamsNumericFieldsAndErrors)
     EXPECT_EQ(ep.AudioVolume, 100);
     EXPECT_EQ(ep.LamePreset, -1);
     EXPECT_EQ(ep.AudioCodec, "libmp3lame");
-    EXPECT_EQ(GetAudioParamsStr(ep, c, FileInfo({{"aac", 129}})), "ERROR"); // English "Auto"
+    EXPECT_EQ(GetAudioParamsStr(ep, c, FileInfo({{"aac", 129}})), ""); // English "Auto"
+    EXPECT_TRUE(ep.ParamsDamaged);
 
-    // A damaged text stops the run; the composed command says so.
+    // A damaged text stops the run.
     const TEncodingParams bad = Compose(Mp3Cbr("x"), FileInfo({{"aac", 128}}));
     EXPECT_TRUE(EncodingParamsError(bad));
-    EXPECT_TRUE(bad.Params_OnePass.contains("ERROR"));
 }
 
 TEST(EncodingParams, OnePassTexts)
