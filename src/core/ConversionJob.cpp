@@ -172,11 +172,13 @@ struct TFinishWork
     TFileDates Dates;
 };
 
-// How the finishing of an output went: the TTagResult of the tag step.
+// How the finishing of an output went: the result of the tag step, and the library's own words
+// when it gave up with an exception.
 struct TFinishOutcome
 {
     QString Out;
-    int TagResult = trOk;
+    TTagResult TagResult = TTagResult::Ok;
+    QString TagMessage;
 };
 
 // The source's container metadata as the MediaInfo stage of the row's analysis read it; nothing
@@ -200,14 +202,15 @@ std::optional<TTagRec> KnownContainerTags(const TVideoFileInfo &info)
 
 TFinishOutcome FinishOutput(const TFinishWork &work)
 {
-    TFinishOutcome outcome{work.Out, trOk};
+    TFinishOutcome outcome{work.Out, TTagResult::Ok, {}};
     if (!QFileInfo(work.Out).isFile())
         return outcome;
     if (work.WriteTags) {
         try {
             outcome.TagResult = WriteOutputTags(work.Panel, work.In, work.Out, work.Row, work.Run);
-        } catch (const std::exception &) {
-            outcome.TagResult = trWriteFailed;
+        } catch (const std::exception &e) {
+            outcome.TagResult = TTagResult::WriteFailed;
+            outcome.TagMessage = QString::fromLocal8Bit(e.what());
         }
     }
     // After the tags: saving them touches the file's dates.
@@ -314,7 +317,7 @@ private:
     TOutputName FinalName(const TRow &row) const;
     void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
-    QString TagErrorText(int code) const;
+    QString TagErrorText(TTagResult code) const;
     TCommitPolicy CommitPolicy() const;
 
     TAnalysisPtr AnalysisOf(std::size_t index);
@@ -765,7 +768,7 @@ void TConversionPass::FinishRow(TRow &row)
     if (row.Fatal.isEmpty()) {
         Judge(row);
         const TFinishWork &work = row.Work;
-        row.Finish = TFinishOutcome{work.Out, trOk};
+        row.Finish = TFinishOutcome{work.Out, TTagResult::Ok, {}};
         if (row.Verdict.Keep() && (work.WriteTags || work.WriteDates))
             row.Finish = FinishOutput(work);
     }
@@ -1015,26 +1018,31 @@ TCommitPolicy TConversionPass::CommitPolicy() const
 
 void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
 {
-    if (outcome.TagResult == trOk)
+    if (outcome.TagResult == TTagResult::Ok)
         return;
     ++m_warningCount;
-    qCWarning(lcConvert) << "tags not written" << outcome.Out << outcome.TagResult;
-    Q_EMIT m_job.ErrorLogEntry(
-        FormatMsg(m_texts.TagsNotWritten, outcome.Out, TagErrorText(outcome.TagResult)), 0);
+    qCWarning(lcConvert) << "tags not written" << outcome.Out << int(outcome.TagResult)
+                         << outcome.TagMessage;
+    QString reason = TagErrorText(outcome.TagResult);
+    if (!outcome.TagMessage.isEmpty())
+        reason += QStringLiteral(" (") + outcome.TagMessage + QLatin1Char(')');
+    Q_EMIT m_job.ErrorLogEntry(FormatMsg(m_texts.TagsNotWritten, outcome.Out, reason), 0);
 }
 
-QString TConversionPass::TagErrorText(int code) const
+QString TConversionPass::TagErrorText(TTagResult code) const
 {
     switch (code) {
-    case trFileMissing:
+    case TTagResult::FileMissing:
         return m_texts.TagErrorFileMissing;
-    case trUnsupportedFile:
+    case TTagResult::UnsupportedFile:
         return m_texts.TagErrorUnsupported;
-    case trReadOnly:
+    case TTagResult::ReadOnly:
         return m_texts.TagErrorReadOnly;
-    default:
-        return m_texts.TagErrorWriteFailed;
+    case TTagResult::Ok:
+    case TTagResult::WriteFailed:
+        break;
     }
+    return m_texts.TagErrorWriteFailed;
 }
 
 void TConversionPass::MarkReady(TRow &row)

@@ -109,42 +109,44 @@ bool IsAacExt(const QString &ext)
 class TFirstFailure
 {
 public:
-    int operator<<(int code)
+    TTagResult operator<<(TTagResult code)
     {
-        if (m_code == trOk)
+        if (m_code == TTagResult::Ok)
             m_code = code;
         return code;
     }
-    int Code() const { return m_code; }
+    TTagResult Code() const { return m_code; }
 
 private:
-    int m_code = trOk;
+    TTagResult m_code = TTagResult::Ok;
 };
 
-int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind);
-int AddTagCode(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
-               const TTagRowValues &row, const TTagRunValues &run);
-int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
-                 const TContainerTagSource &source);
+TTagResult WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind);
+TTagResult AddTagCode(const TMetadataControls &panel, const QString &sourceFile,
+                      const QString &outputFile, const TTagRowValues &row,
+                      const TTagRunValues &run);
+TTagResult CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
+                        const TContainerTagSource &source);
 
 TContainerTagSource ContainerSourceOf(const TTagRunValues &run)
 {
     return {run.FFprobePath, run.Probe, run.FFmpegPath, run.SourceContainerTags};
 }
-int RemoveTagsCode(const QString &fileName, TTagType kind);
+TTagResult RemoveTagsCode(const QString &fileName, TTagType kind);
 
 // Writes one kind, then a second one only when the first succeeded.
-int WriteTwoKinds(const QString &fileName, const TTagRec &rec, TTagType first, TTagType second)
+TTagResult WriteTwoKinds(const QString &fileName, const TTagRec &rec, TTagType first,
+                         TTagType second)
 {
-    const int code = WriteTagsCode(fileName, rec, first);
-    return code != trOk ? code : WriteTagsCode(fileName, rec, second);
+    const TTagResult code = WriteTagsCode(fileName, rec, first);
+    return code != TTagResult::Ok ? code : WriteTagsCode(fileName, rec, second);
 }
 
 // Custom metadata for a raw ".aac" stream: the kinds copied, written and kept follow the AAC
 // choice, so the output ends with exactly the chosen kinds.
-int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFile,
-                        const QString &outputFile, const TTagRowValues &row,
-                        const TTagRunValues &run)
+TTagResult WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFile,
+                               const QString &outputFile, const TTagRowValues &row,
+                               const TTagRunValues &run)
 {
     const bool ape = run.AACTagsToWrite != attwID3;
     const bool id3 = run.AACTagsToWrite != attwAPE;
@@ -161,14 +163,14 @@ int WriteCustomAdtsTags(const TMetadataControls &panel, const QString &sourceFil
     return result.Code();
 }
 
-int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
-                 const TContainerTagSource &containerSource)
+TTagResult CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType kind,
+                        const TContainerTagSource &containerSource)
 {
     if (!QFileInfo(sourceFile).isFile() || !QFileInfo(destFile).isFile())
-        return trFileMissing;
+        return TTagResult::FileMissing;
     const TTags source = LoadSourceTags(sourceFile, containerSource);
     if (source.IsEmpty())
-        return trOk; // nothing to copy: keep what the output already holds
+        return TTagResult::Ok; // nothing to copy: keep what the output already holds
     // The source's values go over what the output holds: a field the source lacks keeps what
     // ffmpeg wrote, never an empty value.
     TTags tags;
@@ -179,19 +181,19 @@ int CopyTagsCode(const QString &sourceFile, const QString &destFile, TTagType ki
     return tags.SaveToFile(destFile, kind);
 }
 
-int RemoveTagsCode(const QString &fileName, TTagType kind)
+TTagResult RemoveTagsCode(const QString &fileName, TTagType kind)
 {
     if (!QFileInfo(fileName).isFile())
-        return trFileMissing;
-    const int result = RemoveTagsFromFile(fileName, kind);
+        return TTagResult::FileMissing;
+    const TTagResult result = RemoveTagsFromFile(fileName, kind);
     DeleteEmptyTmpSibling(fileName);
     return result;
 }
 
-int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind)
+TTagResult WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind)
 {
     if (!QFileInfo(fileName).isFile())
-        return trFileMissing;
+        return TTagResult::FileMissing;
     TTags tags;
     tags.LoadFromFile(fileName);
     for (const auto &[field, name] : WriteOrder())
@@ -200,8 +202,8 @@ int WriteTagsCode(const QString &fileName, const TTagRec &rec, TTagType kind)
     return tags.SaveToFile(fileName, kind);
 }
 
-int AddTagCode(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
-               const TTagRowValues &row, const TTagRunValues &run)
+TTagResult AddTagCode(const TMetadataControls &panel, const QString &sourceFile,
+                      const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run)
 {
     const TTagRec rec = BuildCustomTagRec(panel, sourceFile, row, run);
     const QString ext = OutputExt(outputFile);
@@ -329,17 +331,17 @@ void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobeP
 bool CopyTags(const QString &sourceFile, const QString &destFile, TTagType kind,
               const QString &ffprobePath)
 {
-    return CopyTagsCode(sourceFile, destFile, kind, {ffprobePath, nullptr, {}}) == trOk;
+    return CopyTagsCode(sourceFile, destFile, kind, {ffprobePath, nullptr, {}}) == TTagResult::Ok;
 }
 
 bool RemoveTags(const QString &fileName, TTagType kind)
 {
-    return RemoveTagsCode(fileName, kind) == trOk;
+    return RemoveTagsCode(fileName, kind) == TTagResult::Ok;
 }
 
 bool WriteTags(const QString &fileName, const TTagRec &rec, TTagType kind)
 {
-    return WriteTagsCode(fileName, rec, kind) == trOk;
+    return WriteTagsCode(fileName, rec, kind) == TTagResult::Ok;
 }
 
 QString EncoderNote(const QString &appTitle, const QString &homePage)
@@ -386,11 +388,12 @@ TTagRec BuildCustomTagRec(const TMetadataControls &panel, const QString &sourceF
 bool AddTag(const TMetadataControls &panel, const QString &sourceFile, const QString &outputFile,
             const TTagRowValues &row, const TTagRunValues &run)
 {
-    return AddTagCode(panel, sourceFile, outputFile, row, run) == trOk;
+    return AddTagCode(panel, sourceFile, outputFile, row, run) == TTagResult::Ok;
 }
 
-int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
-                    const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run)
+TTagResult WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
+                           const QString &outputFile, const TTagRowValues &row,
+                           const TTagRunValues &run)
 {
     switch (panel.TagSettings) {
     case tsCopyFromSource:
@@ -400,7 +403,7 @@ int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
     case tsCustom:
         break;
     default:
-        return trOk;
+        return TTagResult::Ok;
     }
     if (OutputExt(outputFile) == QLatin1String(".AAC"))
         return WriteCustomAdtsTags(panel, sourceFile, outputFile, row, run);

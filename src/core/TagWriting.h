@@ -130,9 +130,10 @@ bool AddTag(const TMetadataControls &panel, const QString &sourceFile, const QSt
 
 // The whole tag step for one output, by the panel's metadata mode: copy the source's tags, copy
 // them and write the custom fields over them, or strip every tag. Every step runs; the result is
-// the TTagResult of the first step that failed, trOk when all succeeded.
-int WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
-                    const QString &outputFile, const TTagRowValues &row, const TTagRunValues &run);
+// the TTagResult of the first step that failed, TTagResult::Ok when all succeeded.
+TTagResult WriteOutputTags(const TMetadataControls &panel, const QString &sourceFile,
+                           const QString &outputFile, const TTagRowValues &row,
+                           const TTagRunValues &run);
 
 // ---------------------------------------------------------------- panel actions
 

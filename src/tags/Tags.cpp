@@ -651,20 +651,20 @@ bool removeKind(File *file, TTagType kind)
 }
 
 // TagLib opens a file it may not write read-only; tell that apart before touching anything.
-int checkWritable(const QString &fileName, TOpenFile &f)
+TTagResult checkWritable(const QString &fileName, TOpenFile &f)
 {
     if (!QFileInfo::exists(fileName))
-        return trFileMissing;
+        return TTagResult::FileMissing;
     if (!openFile(fileName, f, TOpenMode::Write))
-        return trUnsupportedFile;
+        return TTagResult::UnsupportedFile;
     // A file nobody may write counts as read-only also for the superuser, who could write it:
     // the user marked it so on purpose.
     constexpr auto anyWrite =
         QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     const QFileInfo info(fileName);
     if (f.file->readOnly() || !info.isWritable() || !(info.permissions() & anyWrite))
-        return trReadOnly;
-    return trOk;
+        return TTagResult::ReadOnly;
+    return TTagResult::Ok;
 }
 
 } // namespace
@@ -695,17 +695,17 @@ void TTags::SetTag(const QString &name, const QString &value)
         m_fields[i].second = value;
 }
 
-int TTags::SaveToFile(const QString &fileName, TTagType kind) const
+TTagResult TTags::SaveToFile(const QString &fileName, TTagType kind) const
 {
     TOpenFile f;
-    if (const int check = checkWritable(fileName, f); check != trOk)
+    if (const TTagResult check = checkWritable(fileName, f); check != TTagResult::Ok)
         return check;
     const TSlots slots = targetSlots(f.file, kind);
     if (slots.empty())
-        return trUnsupportedFile;
+        return TTagResult::UnsupportedFile;
     for (const auto &slot : slots)
         writeSlot(m_fields, slot);
-    return saveSlots(f.file, slots) ? trOk : trWriteFailed;
+    return saveSlots(f.file, slots) ? TTagResult::Ok : TTagResult::WriteFailed;
 }
 
 void TTags::Clear()
@@ -722,12 +722,12 @@ bool TTags::IsEmpty() const
     return true;
 }
 
-int RemoveTagsFromFile(const QString &fileName, TTagType kind)
+TTagResult RemoveTagsFromFile(const QString &fileName, TTagType kind)
 {
     TOpenFile f;
-    if (const int check = checkWritable(fileName, f); check != trOk)
+    if (const TTagResult check = checkWritable(fileName, f); check != TTagResult::Ok)
         return check;
-    return removeKind(f.file, kind) ? trOk : trWriteFailed;
+    return removeKind(f.file, kind) ? TTagResult::Ok : TTagResult::WriteFailed;
 }
 
 QList<TTagType> TagKindsInFile(const QString &fileName)

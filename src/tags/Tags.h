@@ -19,13 +19,13 @@ enum TTagType {
     ttWMA
 };
 
-// Result codes of TTags::SaveToFile and RemoveTagsFromFile; 0 is success.
-enum TTagResult {
-    trOk = 0,
-    trFileMissing = 1,
-    trUnsupportedFile = 2, // not a file whose tags can be read and written
-    trReadOnly = 3,
-    trWriteFailed = 4
+// How saving or removing tags went (TTags::SaveToFile, RemoveTagsFromFile).
+enum class TTagResult {
+    Ok,
+    FileMissing,
+    UnsupportedFile, // not a file whose tags can be read and written
+    ReadOnly,
+    WriteFailed,
 };
 
 // Format-independent field names; each kind maps them to its own frames, atoms or items.
@@ -73,8 +73,8 @@ public:
 
     QString GetTag(const QString &name) const; // first field of that name, ignoring case
     void SetTag(const QString &name, const QString &value);
-    // A TTagResult: trOk when the kind was written.
-    int SaveToFile(const QString &fileName, TTagType kind) const;
+    // TTagResult::Ok when the kind was written.
+    TTagResult SaveToFile(const QString &fileName, TTagType kind) const;
 
     void Clear();
     bool IsEmpty() const; // no field with a non-empty value
@@ -86,8 +86,8 @@ private:
 };
 
 // Removes tags of one kind from the file; ttAutomatic removes every kind the file holds. Kinds
-// the format cannot hold count as removed. A TTagResult: trOk on success.
-int RemoveTagsFromFile(const QString &fileName, TTagType kind);
+// the format cannot hold count as removed. TTagResult::Ok on success.
+TTagResult RemoveTagsFromFile(const QString &fileName, TTagType kind);
 
 // The kinds present in the file (empty when TagLib cannot read it), for information and tests.
 QList<TTagType> TagKindsInFile(const QString &fileName);

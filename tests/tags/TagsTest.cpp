@@ -65,7 +65,7 @@ TEST_P(TagsFormats, AutomaticKindHoldsTheFieldsAndFFprobeSeesThem)
     TTags tags;
     ASSERT_TRUE(tags.LoadFromFile(out));
     SetTen(tags, QStringLiteral("Title of %1").arg(QLatin1String(c.name)));
-    ASSERT_EQ(tags.SaveToFile(out, ttAutomatic), trOk);
+    ASSERT_EQ(tags.SaveToFile(out, ttAutomatic), TTagResult::Ok);
     EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted(c.kinds));
 
     TTags back;
@@ -95,7 +95,7 @@ TEST_P(TagsFormats, AutomaticKindHoldsTheFieldsAndFFprobeSeesThem)
     }
 
     // Removing every kind leaves no tag behind.
-    EXPECT_EQ(RemoveTagsFromFile(out, ttAutomatic), trOk);
+    EXPECT_EQ(RemoveTagsFromFile(out, ttAutomatic), TTagResult::Ok);
     EXPECT_TRUE(TagKindsInFile(out).isEmpty());
     EXPECT_EQ(Probe(ProbeTags(out), "title"), QString());
     TTags empty;
@@ -141,12 +141,12 @@ TEST(Tags, OneKindIsWrittenAndRemovedWithoutTouchingTheOthers)
 
     TTags tags;
     SetTen(tags, QStringLiteral("First"));
-    ASSERT_EQ(tags.SaveToFile(out, ttID3v2), trOk);
+    ASSERT_EQ(tags.SaveToFile(out, ttID3v2), TTagResult::Ok);
     EXPECT_EQ(TagKindsInFile(out), QList<TTagType>{ttID3v2});
 
     tags.SetTag(TagField::Title, QStringLiteral("Second"));
-    ASSERT_EQ(tags.SaveToFile(out, ttID3v1), trOk);
-    ASSERT_EQ(tags.SaveToFile(out, ttAPEv2), trOk);
+    ASSERT_EQ(tags.SaveToFile(out, ttID3v1), TTagResult::Ok);
+    ASSERT_EQ(tags.SaveToFile(out, ttAPEv2), TTagResult::Ok);
     EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v2, ttID3v1, ttAPEv2}));
 
     // ID3v2 comes first when reading, and still holds the first title.
@@ -154,11 +154,11 @@ TEST(Tags, OneKindIsWrittenAndRemovedWithoutTouchingTheOthers)
     back.LoadFromFile(out);
     EXPECT_EQ(back.GetTag(TagField::Title), QStringLiteral("First"));
 
-    EXPECT_EQ(RemoveTagsFromFile(out, ttID3v2), trOk);
+    EXPECT_EQ(RemoveTagsFromFile(out, ttID3v2), TTagResult::Ok);
     back.LoadFromFile(out);
     EXPECT_EQ(back.GetTag(TagField::Title), QStringLiteral("Second"));
     EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v1, ttAPEv2}));
-    EXPECT_EQ(RemoveTagsFromFile(out, ttAPEv2), trOk);
+    EXPECT_EQ(RemoveTagsFromFile(out, ttAPEv2), TTagResult::Ok);
     EXPECT_EQ(TagKindsInFile(out), QList<TTagType>{ttID3v1});
     EXPECT_EQ(Probe(ProbeTags(out), "title"), QStringLiteral("Second"));
 }
@@ -176,7 +176,7 @@ TEST(Tags, EmptyValueRemovesTheFieldAndGetTagIgnoresCase)
     EXPECT_EQ(tags.GetTag(QStringLiteral("no such field")), QString());
     tags.SetTag(QStringLiteral("artist"), QString());
     EXPECT_EQ(tags.GetTag(TagField::Artist), QString());
-    ASSERT_EQ(tags.SaveToFile(out, ttID3v2), trOk);
+    ASSERT_EQ(tags.SaveToFile(out, ttID3v2), TTagResult::Ok);
 
     const QJsonObject probe = ProbeTags(out);
     EXPECT_FALSE(probe.contains(QStringLiteral("artist")));
@@ -192,12 +192,12 @@ TEST(Tags, Mp4TakesItsAtomsForEveryKindAndHasNothingElseToRemove)
     for (const TTagType kind : {ttAPEv2, ttID3v2, ttID3v1}) {
         TTags tags;
         SetTen(tags, QStringLiteral("Kind %1").arg(int(kind)));
-        ASSERT_EQ(tags.SaveToFile(out, kind), trOk);
+        ASSERT_EQ(tags.SaveToFile(out, kind), TTagResult::Ok);
         EXPECT_EQ(TagKindsInFile(out), QList<TTagType>{ttMP4});
         EXPECT_EQ(Probe(ProbeTags(out), "title"), QStringLiteral("Kind %1").arg(int(kind)));
     }
     for (const TTagType kind : {ttAPEv2, ttID3v2, ttID3v1})
-        EXPECT_EQ(RemoveTagsFromFile(out, kind), trOk);
+        EXPECT_EQ(RemoveTagsFromFile(out, kind), TTagResult::Ok);
     EXPECT_EQ(TagKindsInFile(out), QList<TTagType>{ttMP4});
 }
 
@@ -213,23 +213,23 @@ TEST(Tags, AdtsTagsSurroundTheUntouchedAudio)
     TTags tags;
     SetTen(tags, QStringLiteral("ADTS"));
     for (const TTagType kind : {ttID3v2, ttAPEv2, ttID3v1})
-        ASSERT_EQ(tags.SaveToFile(out, kind), trOk);
+        ASSERT_EQ(tags.SaveToFile(out, kind), TTagResult::Ok);
     EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v2, ttAPEv2, ttID3v1}));
     EXPECT_TRUE(ReadAll(out).contains(audio));
 
     // Rewriting with longer values moves nothing but the tags.
     tags.SetTag(TagField::Comment, QString(3000, QLatin1Char('x')));
-    ASSERT_EQ(tags.SaveToFile(out, ttAPEv2), trOk);
-    ASSERT_EQ(tags.SaveToFile(out, ttID3v2), trOk);
+    ASSERT_EQ(tags.SaveToFile(out, ttAPEv2), TTagResult::Ok);
+    ASSERT_EQ(tags.SaveToFile(out, ttID3v2), TTagResult::Ok);
     TTags back;
     ASSERT_TRUE(back.LoadFromFile(out));
     EXPECT_EQ(back.GetTag(TagField::Comment).size(), 3000);
     EXPECT_EQ(back.GetTag(TagField::TotalTracks), QStringLiteral("12"));
     EXPECT_EQ(Probe(ProbeTags(out), "title"), QStringLiteral("ADTS"));
 
-    EXPECT_EQ(RemoveTagsFromFile(out, ttAPEv2), trOk);
+    EXPECT_EQ(RemoveTagsFromFile(out, ttAPEv2), TTagResult::Ok);
     EXPECT_EQ(Sorted(TagKindsInFile(out)), Sorted({ttID3v2, ttID3v1}));
-    EXPECT_EQ(RemoveTagsFromFile(out, ttAutomatic), trOk);
+    EXPECT_EQ(RemoveTagsFromFile(out, ttAutomatic), TTagResult::Ok);
     EXPECT_TRUE(TagKindsInFile(out).isEmpty());
     EXPECT_EQ(ReadAll(out), audio);
 }
@@ -281,8 +281,8 @@ TEST_P(TagsBadInput, EveryOperationFailsAndLeavesTheFileAlone)
     TTags tags;
     SetTen(tags, QStringLiteral("Never written"));
     for (const TTagType kind : {ttAutomatic, ttID3v1, ttID3v2, ttAPEv2}) {
-        EXPECT_NE(tags.SaveToFile(file, kind), trOk) << int(kind);
-        EXPECT_NE(RemoveTagsFromFile(file, kind), trOk) << int(kind);
+        EXPECT_NE(tags.SaveToFile(file, kind), TTagResult::Ok) << int(kind);
+        EXPECT_NE(RemoveTagsFromFile(file, kind), TTagResult::Ok) << int(kind);
     }
     EXPECT_EQ(ReadAll(file), before);
     QFile::setPermissions(file, QFile::permissions(file) | QFileDevice::WriteOwner);
@@ -340,7 +340,7 @@ TEST(Tags, Mp3CutInTheAudioStillTakesTags)
 
     TTags tags;
     SetTen(tags, QStringLiteral("Cut"));
-    ASSERT_EQ(tags.SaveToFile(cut, ttAutomatic), trOk);
+    ASSERT_EQ(tags.SaveToFile(cut, ttAutomatic), TTagResult::Ok);
     TTags back;
     ASSERT_TRUE(back.LoadFromFile(cut));
     EXPECT_EQ(back.GetTag(TagField::Title), QStringLiteral("Cut"));
@@ -358,8 +358,8 @@ TEST(Tags, ReadingNeverOpensTheFileForWriting)
     ASSERT_EQ(Convert(Fixtures::FlvAac(), CopyAudioArgs(), aac), QString());
     TTags tags;
     SetTen(tags, QStringLiteral("Read"));
-    ASSERT_EQ(tags.SaveToFile(mp3, ttID3v2), trOk);
-    ASSERT_EQ(tags.SaveToFile(aac, ttAPEv2), trOk);
+    ASSERT_EQ(tags.SaveToFile(mp3, ttID3v2), TTagResult::Ok);
+    ASSERT_EQ(tags.SaveToFile(aac, ttAPEv2), TTagResult::Ok);
     const QString flv = Fixtures::CopyTo(Fixtures::FlvMp3(), dir.path(), QStringLiteral("in.flv"));
 
     for (const QString &file : {mp3, aac, flv}) {
