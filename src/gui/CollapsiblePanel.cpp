@@ -1,12 +1,90 @@
 #include "gui/CollapsiblePanel.h"
 
+#include "gui/StyledControls.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The header: the platform's button, or drawn in the scheme's colours.
+class TPanelHeader : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    void SetStyleColors(const std::optional<TStyleColors> &colors, bool framed)
+    {
+        m_colors = colors;
+        m_framed = framed;
+        setAttribute(Qt::WA_Hover);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (!m_colors) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        const TStyleColors &c = *m_colors;
+        const bool hot = underMouse();
+        QPainter painter(this);
+        const QRect all = rect();
+        if (m_framed) {
+            QLinearGradient gradient(0, 0, 0, height());
+            gradient.setColorAt(0, ToQColor(c.Color(hot ? 30 : 24)));
+            gradient.setColorAt(1, ToQColor(hot ? PanelHotEnd(c) : c.Color(25)));
+            painter.fillRect(all, gradient);
+            painter.setPen(ToQColor(c.Color(hot ? 27 : 26)));
+            painter.drawRect(all.adjusted(0, 0, -1, -1));
+        } else {
+            painter.fillRect(all, ToQColor(c.Color(hot ? 30 : 25)));
+            QLinearGradient strip(0, 0, 0, 4);
+            strip.setColorAt(0, ToQColor(c.Color(24)));
+            strip.setColorAt(1, ToQColor(c.Color(hot ? 30 : 25)));
+            painter.fillRect(QRect(0, 0, width(), 4), strip);
+        }
+        // The triangle points down when the panel is open, right when it is closed.
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(12, height() / 2.0);
+        QPainterPath triangle;
+        if (arrowType() == Qt::DownArrow) {
+            triangle.moveTo(centre.x() - 4, centre.y() - 2);
+            triangle.lineTo(centre.x() + 4, centre.y() - 2);
+            triangle.lineTo(centre.x(), centre.y() + 3);
+        } else {
+            triangle.moveTo(centre.x() - 2, centre.y() - 4);
+            triangle.lineTo(centre.x() + 3, centre.y());
+            triangle.lineTo(centre.x() - 2, centre.y() + 4);
+        }
+        triangle.closeSubpath();
+        painter.fillPath(triangle, ToQColor(c.Color(hot ? 32 : 31)));
+        painter.setPen(ToQColor(c.Color(29)));
+        painter.setFont(font());
+        painter.drawText(all.adjusted(24, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            painter.setPen(QPen(ToQColor(c.Color(29)), 1, Qt::DotLine));
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.drawRect(all.adjusted(2, 2, -3, -3));
+        }
+    }
+
+private:
+    std::optional<TStyleColors> m_colors;
+    bool m_framed = false;
+};
+
+} // namespace
 
 TCollapsiblePanel::TCollapsiblePanel(const QString &objectName, QWidget *parent) : QWidget(parent)
 {
     setObjectName(objectName);
-    m_header = new QToolButton(this);
+    m_header = new TPanelHeader(this);
     m_header->setObjectName(objectName + QStringLiteral("Header"));
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setArrowType(Qt::DownArrow);
@@ -45,4 +123,19 @@ void TCollapsiblePanel::SetExpanded(bool expanded)
     m_header->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     m_content->setVisible(expanded);
     Q_EMIT ExpandedChanged(expanded);
+}
+
+void TCollapsiblePanel::SetStyleColors(const std::optional<TStyleColors> &colors, bool framed)
+{
+    static_cast<TPanelHeader *>(m_header)->SetStyleColors(colors, framed);
+    // The body in the panel colour, its labels in the cell text colour, which reads on it.
+    m_content->setAutoFillBackground(colors.has_value());
+    QPalette palette = m_content->palette();
+    if (colors) {
+        palette.setColor(QPalette::Window, ToQColor(colors->Color(23)));
+        palette.setColor(QPalette::WindowText, ToQColor(colors->Color(6)));
+        m_content->setPalette(palette);
+    } else {
+        m_content->setPalette(QPalette());
+    }
 }
