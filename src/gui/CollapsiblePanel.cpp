@@ -2,9 +2,13 @@
 
 #include "gui/StyledControls.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,6 +83,28 @@ private:
     bool m_framed = false;
 };
 
+// The body: filled with the scheme's panel colour, or left to the platform.
+class TPanelBody : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void SetFill(const std::optional<QColor> &fill)
+    {
+        m_fill = fill;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_fill)
+            QPainter(this).fillRect(rect(), *m_fill);
+    }
+
+private:
+    std::optional<QColor> m_fill;
+};
+
 } // namespace
 
 TCollapsiblePanel::TCollapsiblePanel(const QString &objectName, QWidget *parent) : QWidget(parent)
@@ -94,7 +120,7 @@ TCollapsiblePanel::TCollapsiblePanel(const QString &objectName, QWidget *parent)
     QFont bold = m_header->font();
     bold.setBold(true);
     m_header->setFont(bold);
-    m_content = new QWidget(this);
+    m_content = new TPanelBody(this);
     m_content->setObjectName(objectName + QStringLiteral("Content"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,13 +155,21 @@ void TCollapsiblePanel::SetStyleColors(const std::optional<TStyleColors> &colors
 {
     static_cast<TPanelHeader *>(m_header)->SetStyleColors(colors, framed);
     // The body in the panel colour, its labels in the cell text colour, which reads on it.
-    m_content->setAutoFillBackground(colors.has_value());
-    QPalette palette = m_content->palette();
-    if (colors) {
-        palette.setColor(QPalette::Window, ToQColor(colors->Color(23)));
-        palette.setColor(QPalette::WindowText, ToQColor(colors->Color(6)));
-        m_content->setPalette(palette);
-    } else {
-        m_content->setPalette(QPalette());
+    static_cast<TPanelBody *>(m_content)->SetFill(
+        colors ? std::optional<QColor>(ToQColor(colors->Color(23))) : std::nullopt);
+    // The labels and check boxes of the body: with a style sheet they keep a palette of their
+    // own, so each takes the colour itself.
+    QList<QWidget *> texts = {m_content};
+    for (QWidget *child : m_content->findChildren<QWidget *>()) {
+        if (qobject_cast<QLabel *>(child) || qobject_cast<QCheckBox *>(child) ||
+            qobject_cast<QRadioButton *>(child))
+            texts << child;
+    }
+    for (QWidget *widget : std::as_const(texts)) {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText,
+                         colors ? ToQColor(colors->Color(6))
+                                : QApplication::palette().color(QPalette::WindowText));
+        widget->setPalette(palette);
     }
 }

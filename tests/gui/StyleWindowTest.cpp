@@ -186,6 +186,13 @@ TEST(StyleWindow, EveryStyleColoursTheMainWindowsDrawnControls)
 
         const QColor unchecked = CellPixel(w, image, 0, colSize);
         EXPECT_TRUE(Near(unchecked, c.Color(12))) << Describe(unchecked, c.Color(12));
+        // Below the last row: the grid's background.
+        const QColor empty = image.pixelColor(
+            At(w, w.View()->viewport(), QPoint(40, w.View()->viewport()->height() - 10)));
+        EXPECT_TRUE(Near(empty, c.Color(0)))
+            << Describe(empty, c.Color(0)) << " viewport "
+            << w.View()->viewport()->palette().color(QPalette::Base).name().toStdString()
+            << " autofill " << w.View()->viewport()->autoFillBackground();
         const bool focused = w.View()->hasFocus() && w.Window->isActiveWindow();
         const TColor selection = SelectedRowBackground(c, dark, focused);
         const QColor selected = CellPixel(w, image, 4, colSize);
@@ -261,9 +268,10 @@ TEST(StyleWindow, EveryStyleColoursTheMainWindowsDrawnControls)
     const QString path = ScreenshotDir() + QStringLiteral("/styles-contact-sheet.png");
     EXPECT_TRUE(sheet.save(path)) << path.toStdString();
     for (int i = 0; i < pictures.size(); ++i) {
-        if (names[i] == QStringLiteral("Auric") || names[i] == QStringLiteral("Luna"))
-            pictures[i].save(ScreenshotDir() + QStringLiteral("/style-") + names[i].toLower() +
-                             QStringLiteral(".png"));
+        QString file = names[i].toLower();
+        file.replace(QLatin1Char(' '), QLatin1Char('-'));
+        pictures[i].save(ScreenshotDir() + QStringLiteral("/style-") + file +
+                         QStringLiteral(".png"));
     }
 }
 
