@@ -17,10 +17,11 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
+
+#include <tuple>
 
 namespace {
-
-const char *const StyleProperty = "quelvoStyleColors";
 
 TNativeColors NativeColorsOf(const QPalette &p)
 {
@@ -66,7 +67,7 @@ QPalette PaletteOf(const TStyleSheet &sheet, QPalette palette)
     return palette;
 }
 
-void SetGridColors(QTableView *view, const TStyleColors &c)
+void SetGridColors(QAbstractItemView *view, const TStyleColors &c)
 {
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, ToQColor(c.Color(4)));
@@ -79,7 +80,14 @@ void SetGridColors(QTableView *view, const TStyleColors &c)
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      ToQColor(SelectedRowText(c, c.Color(9))));
     view->setPalette(palette);
-    for (QHeaderView *header : {view->horizontalHeader(), view->verticalHeader()}) {
+    // With a style sheet the viewport keeps a palette of its own.
+    view->viewport()->setPalette(palette);
+    QList<QHeaderView *> headers;
+    if (auto *table = qobject_cast<QTableView *>(view))
+        headers = {table->horizontalHeader(), table->verticalHeader()};
+    else if (auto *tree = qobject_cast<QTreeView *>(view))
+        headers = {tree->header()};
+    for (QHeaderView *header : std::as_const(headers)) {
         QPalette h = header->palette();
         h.setColor(QPalette::Button, ToQColor(c.Color(1)));
         h.setColor(QPalette::Window, ToQColor(c.Color(1)));
@@ -158,14 +166,13 @@ bool TAppStyle::Apply(const TVisualStyle &style, QString *error)
 
 bool TAppStyle::eventFilter(QObject *watched, QEvent *event)
 {
-    // A window shown for the first time, or again after a change of style, takes the colours.
+    // A window takes the colours whenever it shows: a style sheet polishes a window's controls
+    // when it first shows, and the about window wants them again each time.
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto *widget = static_cast<QWidget *>(watched);
         if (widget->isWindow() &&
-            (qobject_cast<QDialog *>(widget) || qobject_cast<QMainWindow *>(widget))) {
-            if (widget->property(StyleProperty).toString() != m_colorsName)
-                ApplyStyleColors(widget, m_colorsName);
-        }
+            (qobject_cast<QDialog *>(widget) || qobject_cast<QMainWindow *>(widget)))
+            ApplyStyleColors(widget, m_colorsName);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -178,13 +185,14 @@ void ApplyStyleColors(QWidget *window, const QString &styleName)
     const TStyleColors colors = GetStyleColors(styleName);
     const bool dark = IsDarkStyle(styleName);
     const bool native = IsWindowsStyle(styleName);
-    window->setProperty(StyleProperty, styleName);
 
     const QList<TFileGrid *> fileGrids = window->findChildren<TFileGrid *>();
     for (TFileGrid *grid : fileGrids)
         grid->SetStyleColors(colors, dark, app.NativeInactiveText());
-    for (QTableView *view : window->findChildren<QTableView *>()) {
-        if (!qobject_cast<TFileGrid *>(view->parentWidget()))
+    // The other grids: tables and trees (not the lists inside drop-down boxes).
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        if ((qobject_cast<QTableView *>(view) || qobject_cast<QTreeView *>(view)) &&
+            !qobject_cast<TFileGrid *>(view->parentWidget()))
             SetGridColors(view, colors);
     }
     for (TCollapsiblePanel *panel : window->findChildren<TCollapsiblePanel *>())
@@ -205,6 +213,18 @@ void ApplyStyleColors(QWidget *window, const QString &styleName)
     }
     // Light icons where the window is dark: the dark styles, and any look whose palette is dark.
     const TColor windowColor = ToColor(QApplication::palette().color(QPalette::Window));
-    SetNavigationIcons(window,
-                       ContrastRatio(windowColor, 0) < ContrastRatio(windowColor, 0xFFFFFF));
+    const bool darkWindow = ContrastRatio(windowColor, 0) < ContrastRatio(windowColor, 0xFFFFFF);
+    SetNavigationIcons(window, darkWindow);
+    // The coloured values (the progress window's speed, the file information's codec and
+    // language) read on a dark window only when light. A sheet of their own: the windows' code
+    // sets these colours by palette too, and a style sheet's colour is the one that holds.
+    const std::tuple<const char *, QColor, QColor> values[] = {
+        {"lblSpeed", QColor(51, 140, 71), QColor(102, 255, 102)},
+        {"lblAudioCodec", QColor(0, 128, 0), QColor(102, 255, 102)},
+        {"lblAudioLanguage", QColor(0, 0, 255), QColor(141, 191, 245)}};
+    for (const auto &[name, light, onDark] : values) {
+        if (auto *label = window->findChild<QLabel *>(QLatin1String(name)))
+            label->setStyleSheet(
+                QStringLiteral("color: %1").arg((darkWindow ? onDark : light).name()));
+    }
 }

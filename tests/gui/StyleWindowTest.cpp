@@ -4,6 +4,7 @@
 #include "core/StyleColors.h"
 #include "core/VisualStyles.h"
 #include "gui/CollapsiblePanel.h"
+#include "gui/FormFileInfo.h"
 #include "gui/FormOptions.h"
 #include "gui/FormProgress.h"
 #include "gui/StyleManager.h"
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -335,4 +337,29 @@ TEST(StyleWindow, StoredStyleIsAppliedBeforeTheFirstPaint)
     }
     EXPECT_GT(lightPixels, 0);
     window.ApplyStyle(QLatin1String(NativeStyleName));
+}
+
+// The options and file information windows in a dark style, for people to look at; the file
+// information's trees take the grid colours.
+TEST(StyleWindow, SecondaryWindowsTakeTheDarkStyle)
+{
+    TStyledWindow s;
+    TRunningWindow &w = *s.W;
+    s.Choose(QStringLiteral("Auric"));
+    w.View()->selectRow(0);
+    w.Action("actShowHideFileInfo")->trigger();
+    TFormFileInfo *info = w.Window->FormFileInfo();
+    ASSERT_TRUE(
+        QTest::qWaitFor([info] { return info->isVisible() && !info->IsAnalysing(); }, 60000));
+    const TStyleColors auric = GetStyleColors(QStringLiteral("Auric"));
+    for (const QTreeView *tree : info->findChildren<QTreeView *>())
+        EXPECT_EQ(ToColor(tree->palette().color(QPalette::Base)), auric.Color(4));
+    EXPECT_TRUE(info->grab().toImage().save(ScreenshotDir() +
+                                            QStringLiteral("/style-auric-file-info.png")));
+    TFormOptions *options = w.Window->OptionsWindow();
+    options->show();
+    EXPECT_TRUE(options->grab().toImage().save(ScreenshotDir() +
+                                               QStringLiteral("/style-auric-options.png")));
+    options->hide();
+    info->hide();
 }
