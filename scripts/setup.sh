@@ -14,6 +14,8 @@ packages=(
   libgtest-dev libgmock-dev googletest
   # A private session bus for the desktop-notification test.
   dbus-daemon
+  # The font the window pictures and the style test draw with.
+  fonts-dejavu-core fontconfig
   git
   # The sanitizer pass and the fuzz harnesses: clang with its runtimes (libFuzzer among them).
   clang libclang-rt-dev

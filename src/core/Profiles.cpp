@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/IniFile.h"
 #include "core/AppParams.h"
+#include "core/StyleColors.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,29 +117,6 @@ void QuickSort(std::vector<TProfileInfo> &v, int lo, int hi)
         QuickSort(v, lo, j);
     if (i < hi)
         QuickSort(v, i, hi);
-}
-
-// The part of a style name that picks its colours: upper case, up to the first blank, comma,
-// period or colon.
-QString StyleKeyOf(const QString &styleName)
-{
-    const QString name = styleName.trimmed().toUpper();
-    int end = int(name.size());
-    for (const QChar stop : {u' ', u',', u'.', u':'}) {
-        const int pos = int(name.indexOf(stop));
-        if (pos >= 0)
-            end = std::min(end, pos);
-    }
-    return name.left(end);
-}
-
-bool IsDarkKey(const QString &key)
-{
-    static const QStringList dark = {
-        QStringLiteral("AURIC"),      QStringLiteral("CARBON"), QStringLiteral("CHARCOAL"),
-        QStringLiteral("TABLETDARK"), QStringLiteral("COBALT"), QStringLiteral("GLOSSY"),
-        QStringLiteral("GLOW"),       QStringLiteral("ONYX"),   QStringLiteral("JET")};
-    return dark.contains(key);
 }
 
 void StyleItemColors(const QString &key, TColor windowText, TColor &bg, TColor &font)
@@ -368,7 +346,7 @@ TProfileItemLook ProfileItemColors(const TProfileList &list, int item, bool sele
                                    bool droppedDown, const QString &styleName, TColor windowText)
 {
     TProfileItemLook look;
-    const QString key = StyleKeyOf(styleName);
+    const QString key = StyleKey(styleName);
     StyleItemColors(key, windowText, look.Background, look.Font);
     look.Bold = item == 1;
 
@@ -397,7 +375,7 @@ TProfileItemLook ProfileItemColors(const TProfileList &list, int item, bool sele
     }
     if (key == QLatin1String("COBALT") || key == QLatin1String("TABLETDARK"))
         look.Background = LightenColor(look.Background, 26, false);
-    else if (IsDarkKey(key))
+    else if (IsDarkStyle(styleName))
         look.Background = LightenColor(look.Background, 10, false);
 
     if (selected) {

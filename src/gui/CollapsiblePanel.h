@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/StyleColors.h"
+
 #include <QWidget>
+
+#include <optional>
 
 class QToolButton;
 class QVBoxLayout;
@@ -19,6 +23,10 @@ public:
     void SetExpanded(bool expanded);
     QWidget *Content() const { return m_content; }
     QToolButton *Header() const { return m_header; }
+
+    // Draws the header and the body in a scheme's colours; framed: the two-colour gradient with a
+    // border (the styled looks), else a thin gradient strip on top (the native look).
+    void SetStyleColors(const std::optional<TStyleColors> &colors, bool framed);
 
 Q_SIGNALS:
     void ExpandedChanged(bool expanded);

@@ -3,6 +3,7 @@
 #include "core/FileList.h"
 #include "core/WindowState.h"
 #include "gui/DesktopFileIcons.h"
+#include "gui/StyledControls.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,6 +25,19 @@ QColor Mix(const QColor &a, const QColor &b, double shareOfB)
 bool IsFileNameColumn(int column)
 {
     return column == colFileName || column == colFullFileName;
+}
+
+// The footers that take the numeric columns' colour.
+bool IsNumericColumn(int column)
+{
+    return column == colNo || column == colActive || column == colSize || column == colDuration ||
+           column == colAudioStreamSize || column == colAudioBitrate;
+}
+
+void SetAllGroups(QPalette &palette, QPalette::ColorRole role, const QColor &color)
+{
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, role, color);
 }
 
 Qt::Alignment FooterAlignment(int column)
@@ -59,6 +73,10 @@ void TFileGridDelegate::initStyleOption(QStyleOptionViewItem *option,
     // Chapter rows are indented with blanks and drawn without bold, so they read as sub-rows.
     if (IsFileNameColumn(column) && !m_list.CellText(row, colFileName).startsWith(QLatin1Char(' ')))
         option->font.setBold(true);
+    if (m_colors) {
+        SchemeColors(option, index);
+        return;
+    }
     if (!m_list.CellBool(row, colActive)) {
         const QPalette &pal = option->palette;
         const QColor text = pal.color(QPalette::Text);
@@ -66,6 +84,48 @@ void TFileGridDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->palette.setColor(QPalette::Text, Mix(text, base, 0.45));
         option->backgroundBrush = Mix(base, text, 0.07);
     }
+}
+
+void TFileGridDelegate::SetStyleColors(const std::optional<TStyleColors> &colors, bool dark,
+                                       TColor uncheckedText)
+{
+    m_colors = colors;
+    m_dark = dark;
+    m_uncheckedText = uncheckedText;
+}
+
+void TFileGridDelegate::SchemeColors(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    const TStyleColors &c = *m_colors;
+    const auto *view = qobject_cast<const QAbstractItemView *>(option->widget);
+    if (!(option->state & QStyle::State_Selected)) {
+        TColor back = c.Color(4);
+        TColor text = c.Color(6);
+        if (!m_list.CellBool(index.row(), colActive)) {
+            back = c.Color(12);
+            text = UncheckedRowText(m_dark, m_uncheckedText);
+        } else if (view && view->model() &&
+                   static_cast<const QTableView *>(view)
+                           ->horizontalHeader()
+                           ->sortIndicatorSection() == index.column()) {
+            back = c.Color(22);
+        }
+        option->backgroundBrush = ToQColor(back);
+        SetAllGroups(option->palette, QPalette::Text, ToQColor(text));
+        return;
+    }
+    // One selected row in the focused grid shows the grid's own selection colour; several rows,
+    // or a grid without the focus, a darker one.
+    const bool focused = view && view->hasFocus() && view->window()->isActiveWindow();
+    int rows = 0;
+    if (view && view->selectionModel()) {
+        for (const QItemSelectionRange &range : view->selectionModel()->selection())
+            rows += range.height();
+    }
+    const TColor back =
+        focused && rows < 2 ? c.Color(8) : SelectedRowBackground(c, m_dark, focused);
+    SetAllGroups(option->palette, QPalette::Highlight, ToQColor(back));
+    SetAllGroups(option->palette, QPalette::HighlightedText, ToQColor(SelectedRowText(c, back)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,14 +163,37 @@ void TFileGridFooter::Refresh()
     update();
 }
 
+void TFileGridFooter::SetStyleColors(const std::optional<TStyleColors> &colors)
+{
+    m_colors = colors;
+    update();
+}
+
 void TFileGridFooter::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QHeaderView *header = m_view.horizontalHeader();
     const int offset = m_view.viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
-    painter.setPen(palette().color(QPalette::Mid));
+    QColor text = palette().color(QPalette::ButtonText);
+    if (m_colors) {
+        const TStyleColors &c = *m_colors;
+        painter.fillRect(rect(), ToQColor(c.Color(13)));
+        for (int column = 0; column < NgColumnCount; ++column) {
+            if (!IsNumericColumn(column) || header->isSectionHidden(column))
+                continue;
+            const int left = offset + header->sectionViewportPosition(column);
+            painter.fillRect(QRect(left, 0, header->sectionSize(column), height()),
+                             ToQColor(c.Color(15)));
+        }
+        painter.setPen(ToQColor(c.Color(16)));
+        painter.drawLine(0, height() - 1, width(), height() - 1);
+        painter.setPen(ToQColor(c.Color(14)));
+        text = ToQColor(c.Color(3));
+    } else {
+        painter.setPen(palette().color(QPalette::Mid));
+    }
     painter.drawLine(0, 0, width(), 0);
-    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setPen(text);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
@@ -160,15 +243,30 @@ QSize TFileGridRowHandle::sizeHint() const
     return {14, QHeaderView::sizeHint().height()};
 }
 
+void TFileGridRowHandle::SetStyleColors(const std::optional<TStyleColors> &colors)
+{
+    m_colors = colors;
+    viewport()->update();
+}
+
 void TFileGridRowHandle::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     painter->save();
-    painter->fillRect(rect, palette().color(QPalette::Button));
-    painter->setPen(palette().color(QPalette::Mid));
+    const QModelIndex current = m_view.currentIndex();
+    const bool isCurrent = current.isValid() && current.row() == logicalIndex;
+    QColor back = palette().color(QPalette::Button);
+    QColor lines = palette().color(QPalette::Mid);
+    QColor arrowColor = palette().color(QPalette::ButtonText);
+    if (m_colors) {
+        back = ToQColor(m_colors->Color(17));
+        lines = ToQColor(m_colors->Color(isCurrent ? 19 : 18));
+        arrowColor = ToQColor(m_colors->Color(3));
+    }
+    painter->fillRect(rect, back);
+    painter->setPen(lines);
     painter->drawLine(rect.topRight(), rect.bottomRight());
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    const QModelIndex current = m_view.currentIndex();
-    if (m_indicator && current.isValid() && current.row() == logicalIndex) {
+    if (m_indicator && isCurrent) {
         // A small arrow pointing at the row, in the text colour so it reads on dark styles too.
         const QPointF centre = QRectF(rect).center();
         QPainterPath arrow;
@@ -177,7 +275,7 @@ void TFileGridRowHandle::paintSection(QPainter *painter, const QRect &rect, int 
         arrow.lineTo(centre.x() - 3, centre.y() + 4);
         arrow.closeSubpath();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillPath(arrow, palette().color(QPalette::ButtonText));
+        painter->fillPath(arrow, arrowColor);
     }
     painter->restore();
 }
@@ -190,7 +288,8 @@ TFileGrid::TFileGrid(TFileList &list, const TDesktopFileIconProvider &icons, QWi
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("ngFileList"));
     m_view->setModel(&list);
-    m_view->setItemDelegate(new TFileGridDelegate(list, icons, m_view));
+    m_delegate = new TFileGridDelegate(list, icons, m_view);
+    m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
@@ -328,6 +427,29 @@ void TFileGrid::ApplyLook(const TWindowState &look)
     m_rowHandle->SetIndicator(look.RowIndicator);
     m_rowHandle->setSectionsMovable(look.AllowRowMoving);
     m_rowHandle->setVisible(look.RowIndicator || look.AllowRowMoving);
+}
+
+void TFileGrid::SetStyleColors(const TStyleColors &c, bool dark, TColor uncheckedText)
+{
+    QPalette view = m_view->palette();
+    view.setColor(QPalette::Base, ToQColor(c.Color(0)));
+    view.setColor(QPalette::Window, ToQColor(c.Color(0)));
+    view.setColor(QPalette::Text, ToQColor(c.Color(6)));
+    view.setColor(QPalette::Mid, ToQColor(c.Color(5)));
+    view.setColor(QPalette::Highlight, ToQColor(c.Color(8)));
+    view.setColor(QPalette::HighlightedText, ToQColor(SelectedRowText(c, c.Color(8))));
+    m_view->setPalette(view);
+    m_view->viewport()->setPalette(view);
+    QPalette header = Header()->palette();
+    header.setColor(QPalette::Button, ToQColor(c.Color(1)));
+    header.setColor(QPalette::Window, ToQColor(c.Color(1)));
+    header.setColor(QPalette::ButtonText, ToQColor(c.Color(3)));
+    header.setColor(QPalette::Mid, ToQColor(c.Color(2)));
+    Header()->setPalette(header);
+    m_delegate->SetStyleColors(c, dark, uncheckedText);
+    m_footer->SetStyleColors(c);
+    m_rowHandle->SetStyleColors(c);
+    m_view->viewport()->update();
 }
 
 QHeaderView *TFileGrid::Header() const

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "core/StyleColors.h"
+
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 class TFileList;
 class TDesktopFileIconProvider;
@@ -20,12 +24,20 @@ public:
     TFileGridDelegate(const TFileList &list, const TDesktopFileIconProvider &icons,
                       QObject *parent = nullptr);
 
+    // The rows in a scheme's colours: unchecked rows, the sorted column, the selection.
+    void SetStyleColors(const std::optional<TStyleColors> &colors, bool dark, TColor uncheckedText);
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    void SchemeColors(QStyleOptionViewItem *option, const QModelIndex &index) const;
+
     const TFileList &m_list;
     const TDesktopFileIconProvider &m_icons;
+    std::optional<TStyleColors> m_colors;
+    bool m_dark = false;
+    TColor m_uncheckedText = 0;
 };
 
 // The footer under the grid: the counts and totals of the file list, each under its column, moving
@@ -39,6 +51,7 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
     void Refresh(); // the list's footer texts changed
+    void SetStyleColors(const std::optional<TStyleColors> &colors);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -46,6 +59,7 @@ protected:
 private:
     const TFileList &m_list;
     QTableView &m_view;
+    std::optional<TStyleColors> m_colors;
 };
 
 // The narrow column at the left of the rows: it marks the current row (the row indicator) and,
@@ -58,6 +72,7 @@ public:
     void SetIndicator(bool on);
     bool Indicator() const { return m_indicator; }
     QSize sizeHint() const override;
+    void SetStyleColors(const std::optional<TStyleColors> &colors);
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -65,6 +80,7 @@ protected:
 private:
     QTableView &m_view;
     bool m_indicator = true;
+    std::optional<TStyleColors> m_colors;
 };
 
 // The file list grid with its footer below it.
@@ -82,6 +98,9 @@ public:
     // whether rows and columns may be moved.
     void ApplyLook(const TWindowState &look);
     TFileGridRowHandle *RowHandle() const { return m_rowHandle; }
+    // The grid, its header, rows, footer and row indicator in a style's colour scheme;
+    // uncheckedText: the text of unchecked rows in a light style.
+    void SetStyleColors(const TStyleColors &colors, bool dark, TColor uncheckedText);
 
     QList<int> SelectedRows() const; // rows selected in the view, ascending
     int FocusedRow() const;          // the current row, or -1
@@ -104,6 +123,7 @@ private:
     bool m_autoFit = false;
     bool m_fitting = false;
     QTableView *m_view = nullptr;
+    TFileGridDelegate *m_delegate = nullptr;
     TFileGridFooter *m_footer = nullptr;
     TFileGridRowHandle *m_rowHandle = nullptr;
 };

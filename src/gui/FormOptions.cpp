@@ -6,6 +6,7 @@
 #include "core/EncoderControls.h"
 #include "core/FileListAdd.h"
 #include "core/Session.h"
+#include "core/VisualStyles.h"
 #include "core/WorkPool.h"
 #include "gui/FileGrid.h"
 #include "gui/PanelWidgets.h"
@@ -39,7 +40,6 @@ constexpr int MinFontSize = 6;
 constexpr int MaxFontSize = 20;
 constexpr int MinRowHeight = 12;
 constexpr int MaxRowHeight = 50;
-const QString NativeStyleName = QStringLiteral("Windows");
 
 // The analysis box lists Full, Quick, None: the reverse of TFileAnalysis.
 int AnalysisIndex(TFileAnalysis analysis)
@@ -339,30 +339,23 @@ void TFormOptions::SetDesktopFolder(const QString &folder)
 
 QStringList TFormOptions::StyleNamesInFolder(const QString &folder)
 {
-    QStringList names;
-    if (folder.isEmpty())
-        return names;
-    const QFileInfoList files =
-        QDir(folder).entryInfoList({QStringLiteral("*.qss")}, QDir::Files | QDir::Readable);
-    for (const QFileInfo &file : files)
-        names << file.completeBaseName();
-    return names;
+    return TVisualStyles(folder).Names();
 }
 
 void TFormOptions::SetStyleNames(const QStringList &names)
 {
+    // "Windows" (the native look) first, then the styles in the order given.
     m_styleNames = names;
-    if (!m_styleNames.contains(NativeStyleName, Qt::CaseInsensitive))
-        m_styleNames << NativeStyleName;
-    m_styleNames.removeDuplicates();
-    std::sort(m_styleNames.begin(), m_styleNames.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    m_styleNames.removeIf([](const QString &name) {
+        return name.compare(QLatin1String(NativeStyleName), Qt::CaseInsensitive) == 0;
     });
+    m_styleNames.removeDuplicates();
+    m_styleNames.prepend(QLatin1String(NativeStyleName));
     m_updating = true;
     m_cbVisualStyles->clear();
     m_cbVisualStyles->addItems(m_styleNames);
-    const QString active =
-        m_session.Params().StyleName.isEmpty() ? NativeStyleName : m_session.Params().StyleName;
+    const QString active = m_session.Params().StyleName.isEmpty() ? QLatin1String(NativeStyleName)
+                                                                  : m_session.Params().StyleName;
     const int index = m_cbVisualStyles->findText(active, Qt::MatchFixedString);
     m_cbVisualStyles->setCurrentIndex(std::max(index, 0));
     m_updating = false;

@@ -34,10 +34,10 @@ public:
 
     // The key of the main window's "Options..." action: it also closes this window.
     void SetOpenShortcut(const QKeySequence &keys);
-    // The style names besides "Windows" (the native look), e.g. the base names of the style
-    // files; the list keeps itself sorted and selects the active style.
+    // The style names: "Windows" (the native look) first, then the others in the order given
+    // (TVisualStyles::Names); the list selects the active style.
     void SetStyleNames(const QStringList &names);
-    // The base names of the "*.qss" files in a styles folder.
+    // The styles of a styles folder ("Windows" and the valid "*.qss" files, sorted).
     static QStringList StyleNamesInFolder(const QString &folder);
     // Where the desktop shortcut goes (default: the user's desktop, DesktopFolder()).
     void SetDesktopFolder(const QString &folder);

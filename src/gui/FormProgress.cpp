@@ -4,11 +4,13 @@
 #include "core/AppStrings.h"
 #include "core/WindowState.h"
 
+#include "gui/StyledControls.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -172,7 +174,7 @@ void SetTextColor(QWidget *w, const QColor &color)
 
 QProgressBar *NewBar(QWidget *parent, const char *name)
 {
-    auto *bar = new QProgressBar(parent);
+    auto *bar = new TProgressBar(parent);
     bar->setObjectName(QLatin1String(name));
     bar->setRange(0, 100);
     bar->setValue(0);

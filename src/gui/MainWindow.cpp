@@ -30,6 +30,8 @@
 #include "gui/MetadataPanel.h"
 #include "gui/Notifier.h"
 #include "gui/SettingsPanels.h"
+#include "gui/StyleManager.h"
+#include "gui/StyledControls.h"
 #include "gui/WindowRunUi.h"
 
 #include <QAction>
@@ -327,6 +329,7 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     m_options->SetOpenShortcut(Action(QStringLiteral("actShowOptions"))->shortcut());
     connect(m_options, &TFormOptions::LanguageChosen, this,
             Guarded(this, [this] { SetLanguage(); }));
+    connect(m_options, &TFormOptions::StyleChosen, this, &TFormMain::ApplyStyle);
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::FilesLeftOut, this,
@@ -381,6 +384,10 @@ void TFormMain::Start(const QStringList &arguments, const TSessionOptions &optio
     ApplyWindowState();
     m_panels->Start();
     m_options->Start();
+    // Before the window first shows: no flash of another look.
+    m_styles = std::make_unique<TVisualStyles>(m_session.Params().StylesDir);
+    m_options->SetStyleNames(m_styles->Names());
+    ApplyStyle(m_session.Params().StyleName);
     InitControls();
     if (m_session.FileAdder().IsAdding())
         FollowAdding();
@@ -505,7 +512,7 @@ void TFormMain::CreateCentralWidgets()
                 Guarded(this, [this, h = handler] { (m_panels->*h)(); }));
     }
 
-    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = new TStyledSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter"));
     m_splitter->setHandleWidth(6);
     m_splitter->setOpaqueResize(true);
@@ -1503,6 +1510,33 @@ void TFormMain::ToggleStayOnTop()
     for (QDialog *dialog : findChildren<QDialog *>(Qt::FindDirectChildrenOnly))
         SetStaysOnTop(dialog, m_stayOnTop);
     InitControls();
+}
+
+void TFormMain::ApplyStyle(const QString &name)
+{
+    const QPoint place = pos();
+    TAppStyle &app = TAppStyle::Instance();
+    if (m_styles && m_styles->SetStyle(name))
+        app.Apply(m_styles->ActiveStyle());
+    app.SetColorsName(name);
+    // The options window first, then this one, then the others.
+    SetStyleColors(name);
+    ApplyStyleColors(m_options, name);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window != m_options)
+            ApplyStyleColors(window, name);
+    }
+    if (pos() != place)
+        move(place);
+}
+
+void TFormMain::SetStyleColors(const QString &name)
+{
+    ApplyStyleColors(this, name);
+    // A skin of the tool bar and the menus the style sheets may select.
+    const QString skin = SkinForStyle(name, m_toolBar->property("skin").toString());
+    m_toolBar->setProperty("skin", skin);
+    menuBar()->setProperty("skin", skin);
 }
 
 void TFormMain::ShowOptions()

@@ -33,6 +33,8 @@ class TPreviewPlayer;
 class TWindowConversionUi;
 class TDesktopFileIconProvider;
 class TSettingsPanels;
+class TStyledSplitter;
+class TVisualStyles;
 struct TAddRequest;
 class QAction;
 class QMenu;
@@ -114,6 +116,14 @@ public:
     // The session's strings hold a new language: the list's texts, this window, its panels and
     // the windows it owns take their texts again, then LanguageChanged tells every other window.
     void SetLanguage();
+
+    // Switches to the visual style (stored as the style name) and recolours every open window;
+    // the main window stays where it is. A name no style file has keeps the look but still
+    // gives the windows the colours of its key.
+    void ApplyStyle(const QString &name);
+    // This window's program-drawn controls in the colours of the style's scheme.
+    void SetStyleColors(const QString &name);
+    const TVisualStyles &Styles() const { return *m_styles; }
 
     // The error window: the driver's calls at the start and the end of a run land here.
     TFormErrors *FormErrors() const { return m_formErrors; }
@@ -246,7 +256,8 @@ private:
     std::unique_ptr<TWindowConversionUi> m_runUi;
     QWidget *m_settingsPanel = nullptr;
     TSettingsPanels *m_panels = nullptr; // the settings panel and the metadata panel
-    QSplitter *m_splitter = nullptr;
+    TStyledSplitter *m_splitter = nullptr;
+    std::unique_ptr<TVisualStyles> m_styles;
     QToolBar *m_toolBar = nullptr;
     QToolButton *m_btnHomePage = nullptr;
     QToolButton *m_btnFacebook = nullptr;

@@ -233,7 +233,8 @@ TEST_F(InstalledProgram, PutsEveryPartWhereTheDesktopLooks)
 {
     EXPECT_TRUE(QFileInfo(Prefix() + QStringLiteral("/bin/quelvo")).isExecutable());
     for (const char *file : {"lang/English.ini", "lang/German.ini", "data/audio_bitrates.txt",
-                             "profiles/MP3 128 CBR.ini", "profiles/WAV 44100 stereo.ini"})
+                             "profiles/MP3 128 CBR.ini", "profiles/WAV 44100 stereo.ini",
+                             "styles/Auric.qss", "styles/Charcoal Dark Slate.qss"})
         EXPECT_TRUE(QFileInfo(Shared() + u'/' + QString::fromUtf8(file)).isFile()) << file;
     // Nothing the program writes is installed.
     EXPECT_FALSE(QFileInfo::exists(Prefix() + QStringLiteral("/bin/Quelvo.ini")));
