@@ -174,7 +174,7 @@ void TFileGridFooter::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QHeaderView *header = m_view.horizontalHeader();
     const int offset = m_view.viewport()->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
-    QColor text = palette().color(QPalette::ButtonText);
+    QColor textColor = palette().color(QPalette::ButtonText);
     if (m_colors) {
         const TStyleColors &c = *m_colors;
         painter.fillRect(rect(), ToQColor(c.Color(13)));
@@ -188,12 +188,12 @@ void TFileGridFooter::paintEvent(QPaintEvent *)
         painter.setPen(ToQColor(c.Color(16)));
         painter.drawLine(0, height() - 1, width(), height() - 1);
         painter.setPen(ToQColor(c.Color(14)));
-        text = ToQColor(c.Color(3));
+        textColor = ToQColor(c.Color(3));
     } else {
         painter.setPen(palette().color(QPalette::Mid));
     }
     painter.drawLine(0, 0, width(), 0);
-    painter.setPen(text);
+    painter.setPen(textColor);
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
