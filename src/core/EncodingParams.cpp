@@ -320,8 +320,18 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
         s.opt(QStringLiteral("-ar"), QString::number(ep.AudioSampling));
     if (ep.AudioChannels > 0)
         s.opt(QStringLiteral("-ac"), QString::number(ep.AudioChannels));
-    if (ep.AudioVolume != 100)
+    const TAudioStreamInfo *source = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
+    const int channels = ep.AudioChannels > 0 ? ep.AudioChannels : source ? source->Channels : 0;
+    if (c.OutputFormat == ofOpus && channels > 2) {
+        // libopus takes only the Vorbis channel layouts: a 5.1(side) source (common for AC-3)
+        // would stop the encoder, so surround sound is mapped onto them first.
+        QString filters = QStringLiteral("aformat=channel_layouts=") + OpusChannelLayouts();
+        if (ep.AudioVolume != 100)
+            filters.prepend(QStringLiteral("volume=") + VolumeToStr(ep.AudioVolume) + u',');
+        s.space().arg(QStringLiteral("-af")).space().quoted(filters);
+    } else if (ep.AudioVolume != 100) {
         s.opt(QStringLiteral("-af"), QStringLiteral("volume=") + VolumeToStr(ep.AudioVolume));
+    }
 
     TCommandLine audio;
     if (!ep.AudioCodec.isEmpty())

@@ -176,6 +176,11 @@ int OpusSamplingRate(int chosenHz)
     return 48000;
 }
 
+QString OpusChannelLayouts()
+{
+    return QStringLiteral("mono|stereo|3.0|quad|5.0|5.1|6.1|7.1");
+}
+
 bool FlacNeeds24Bit(const TAudioStreamInfo *stream)
 {
     if (!stream)

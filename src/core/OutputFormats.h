@@ -50,6 +50,9 @@ int ModernClampBitrate(int format, int kbps);
 // (including "Auto", -1) becomes 48000.
 int OpusSamplingRate(int chosenHz);
 
+// The channel layouts libopus encodes, for ffmpeg's aformat filter ("mono|stereo|...|7.1").
+QString OpusChannelLayouts();
+
 // FLAC keeps the source's sample depth up to 24 bits: true when the stream has more than 16 bits
 // (by its analysed bits per sample, or a 24/32-bit or floating-point PCM codec name).
 bool FlacNeeds24Bit(const TAudioStreamInfo *stream);

@@ -146,4 +146,19 @@ TEST(OutputFormats, AudioParamsTable)
               "-vn -sn -c:a libvorbis -b:a 128k -ac 1 -af volume=1.50 -map 0:2");
     EXPECT_EQ(ep.AudioBitrate, 128);
     EXPECT_EQ(ep.AudioCodec, "libvorbis");
+
+    // Surround sound into Opus goes through a layout libopus takes; the filter text is quoted
+    // for the shell (its "|"), the argument stays one piece.
+    c.OutputFormat = ofOpus;
+    c.AudioTrackNo = 0;
+    c.AudioChannels = "Auto";
+    const TVideoFileInfo surround = FileInfo({{"ac3", 448, 1, 6}});
+    EXPECT_EQ(GetAudioParamsStr(ep, c, surround),
+              "-vn -sn -c:a libopus -b:a 128k -ar 48000 -af "
+              "\"volume=1.50,aformat=channel_layouts=mono|stereo|3.0|quad|5.0|5.1|6.1|7.1\"");
+    EXPECT_TRUE(ep.CmdAudio.args().contains(
+        "volume=1.50,aformat=channel_layouts=mono|stereo|3.0|quad|5.0|5.1|6.1|7.1"));
+    c.AudioVolume = 100;
+    c.AudioChannels = "2 - Stereo";
+    EXPECT_EQ(GetAudioParamsStr(ep, c, surround), "-vn -sn -c:a libopus -b:a 128k -ar 48000 -ac 2");
 }
