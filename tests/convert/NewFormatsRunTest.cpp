@@ -8,6 +8,7 @@
 #include "core/OutputFormats.h"
 #include "core/TagWriting.h"
 #include "support/Fixtures.h"
+#include "support/TextFiles.h"
 #include "tags/Tags.h"
 
 #include <QDir>
@@ -202,6 +203,31 @@ TEST_P(NewFormatsRun, CustomTagsWithAutoNumberingAndNoMetadata)
         TTags tags;
         EXPECT_TRUE(tags.LoadFromFile(file));
         EXPECT_TRUE(tags.IsEmpty()) << tags.Fields().size();
+    }
+}
+
+// The batch script holds the same commands: run by the shell, it makes the same outputs.
+TEST_P(NewFormatsRun, BatchScriptMakesTheSameOutputs)
+{
+    const QString out = Path("script-out");
+    m_controls.Output.OutDir = out;
+    const QString script = Path("convert.sh");
+    QEventLoop loop;
+    QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    ASSERT_TRUE(m_driver.SaveBatchScript(script, TBatchFormat::Script));
+    loop.exec();
+    ASSERT_TRUE(m_driver.LastResult().BatchWritten);
+    const QString codec = QStringLiteral("-c:a ") + ModernFormatCodec(GetParam().Format);
+    EXPECT_TRUE(TestFiles::ReadText(script).contains(codec));
+
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {script});
+    sh.closeWriteChannel();
+    ASSERT_TRUE(sh.waitForFinished(120000));
+    for (const QString &file : Outputs(out)) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(ProbeFile(file).Codec, QString::fromUtf8(GetParam().Codec));
     }
 }
 
