@@ -290,6 +290,14 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
 
     if (c.OutputFormat == ofOpus)
         ep.AudioSampling = OpusSamplingRate(ep.AudioSampling);
+    if (c.OutputFormat == ofVorbis && ep.AudioBitrate > 0 &&
+        IsAutoText(c.AudioBitrate.trimmed().toUpper(), autoText)) {
+        const TAudioStreamInfo *s = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
+        const int rate = ep.AudioSampling > 0 ? ep.AudioSampling : s ? s->SamplingRate : 0;
+        const int channels = ep.AudioChannels > 0 ? ep.AudioChannels : s ? s->Channels : 0;
+        if (const int cap = VorbisAutoBitrateCap(rate, channels); cap > 0)
+            ep.AudioBitrate = std::min(ep.AudioBitrate, cap);
+    }
 
     ep.AudioVolume = c.AudioVolume;
 

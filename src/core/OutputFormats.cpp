@@ -161,6 +161,24 @@ int ModernAutoBitrate(int format, int sourceKbps)
     return it == rates.end() ? top : std::min(*it, top);
 }
 
+int VorbisAutoBitrateCap(int samplingHz, int channels)
+{
+    if (samplingHz <= 0 || channels < 1 || channels > 2)
+        return 0;
+    struct TCap
+    {
+        int UpToHz, Mono, Stereo;
+    };
+    // What libvorbis set up at each rate, measured; above 32 kHz the list's top is taken.
+    static constexpr TCap caps[] = {
+        {8000, 40, 80}, {11025, 48, 96}, {16000, 96, 192}, {22050, 80, 160}, {32000, 160, 320}};
+    for (const TCap &cap : caps) {
+        if (samplingHz <= cap.UpToHz)
+            return channels == 1 ? cap.Mono : cap.Stereo;
+    }
+    return channels == 1 ? 224 : 320;
+}
+
 int ModernClampBitrate(int format, int kbps)
 {
     const QList<int> &rates = RatesOf(format);

@@ -43,6 +43,10 @@ QString AudioBitrateTextFor(int format, const QString &text, const QString &auto
 // next rate of the format's list at or above it, at least 64 and at most the codec's sensible top
 // (Opus 192, AAC 256, Vorbis 320).
 int ModernAutoBitrate(int format, int sourceKbps);
+// libvorbis refuses rates outside a range that narrows with the sampling rate and the channel
+// count (mono at 8 kHz takes at most 40 kbit/s): the highest rate "Auto" may pick for mono or
+// stereo at that sampling rate, or 0 when the output's rate or channels are not known.
+int VorbisAutoBitrateCap(int samplingHz, int channels);
 // A typed rate kept within what the encoder accepts (Opus 6..510, AAC and Vorbis 32..320).
 int ModernClampBitrate(int format, int kbps);
 

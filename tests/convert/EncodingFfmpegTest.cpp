@@ -338,8 +338,8 @@ TEST(EncodingParamsShell, DisplayTextSplitsLikeTheArgumentList)
 }
 
 // Sources the newer formats need care with: a 5.1(side) AC-3 stream (libopus refuses that layout
-// as it is) and 24-bit PCM (FLAC keeps the depth).
-TEST_F(EncodingFfmpeg, SurroundIntoOpusAnd24BitIntoFlac)
+// as it is), 24-bit PCM (FLAC keeps the depth) and mono 8 kHz (libvorbis refuses the usual rates).
+TEST_F(EncodingFfmpeg, SurroundIntoOpus24BitIntoFlacLowRateIntoVorbis)
 {
     const QString side =
         Fixtures::Make(QStringLiteral("side51.ac3"),
@@ -369,4 +369,12 @@ TEST_F(EncodingFfmpeg, SurroundIntoOpusAnd24BitIntoFlac)
     const QJsonObject stream = ProbeJson(m_last.fOut)["streams"].toArray().at(0).toObject();
     EXPECT_EQ(stream["bits_per_raw_sample"].toString(), "24");
     EXPECT_EQ(stream["sample_fmt"].toString(), "s32");
+
+    const QString low = Fixtures::Make(QStringLiteral("mono8k.wav"),
+                                       {"-f", "lavfi", "-i", "sine=duration=2:sample_rate=8000"});
+    ASSERT_FALSE(low.isEmpty());
+    const Probe vorbis =
+        Convert(low, Controls(ofVorbis), nullptr, std::nullopt, QStringLiteral("low"));
+    EXPECT_EQ(vorbis.codec, "vorbis");
+    EXPECT_EQ(vorbis.sampleRate, 8000);
 }
