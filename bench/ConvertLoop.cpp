@@ -8,10 +8,16 @@
 // printed. Targets: -JOBS=1 within 1.05 of the loop; AUTO at least 1.8 times as fast as the loop
 // on two cores, or within 0.95 of what xargs reaches. Exit status 1 when a target is missed (this
 // program measures and prints, it is not part of the test suite).
+//
+// Usage: ConvertLoop [rounds] [quelvo program] [--format=<word>] [--sequential]. --format= takes
+// a word of -FORMAT= (opus, flac, aac, vorbis, ...; MP3 by default); --sequential leaves out the
+// sides that convert several files at once.
 #include "core/AppParams.h"
 #include "core/Driver.h"
+#include "core/EncodingParams.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
+#include "core/OutputFormats.h"
 #include "core/WorkPool.h"
 #include "support/Fixtures.h"
 
@@ -51,7 +57,8 @@ bool ResetFolder(const QString &path)
 
 // The commands of a Quelvo run over the inputs, as its batch export writes them, with the outputs
 // in outDir. The closing "Press Enter" line is left out.
-QString LoopScript(const QStringList &inputs, const QString &outDir, const QString &scriptFile)
+QString LoopScript(const QStringList &inputs, const QString &outDir, const QString &scriptFile,
+                   int format)
 {
     TAppParams params;
     InitAppParams(params, QCoreApplication::applicationDirPath());
@@ -61,6 +68,7 @@ QString LoopScript(const QStringList &inputs, const QString &outDir, const QStri
     controls.Output.OutDirMode = odmCustom;
     controls.Output.OutDir = outDir;
     controls.Output.OutputExists = opOverwrite;
+    controls.Encoder.OutputFormat = format;
 
     TFileList list;
     list.SetAddSettings(FileListAddSettingsFromAppParams(params));
@@ -158,10 +166,30 @@ bool WriteFile(const QString &file, const QString &text)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 5;
+    QStringList positional;
+    int format = ofMp3;
+    bool sequential = false;
+    for (const QString &arg : QCoreApplication::arguments().mid(1)) {
+        if (arg.startsWith(QStringLiteral("--format="))) {
+            format = OutputFormatOfWord(arg.section(u'=', 1));
+            if (format < 0 || format == ofExtract) {
+                std::fprintf(stderr, "unknown format %s\n", qPrintable(arg));
+                return 2;
+            }
+        } else if (arg == QStringLiteral("--sequential")) {
+            sequential = true;
+        } else {
+            positional << arg;
+        }
+    }
+    const int rounds = !positional.isEmpty() ? std::max(1, positional[0].toInt()) : 5;
     // A second argument names another quelvo program, to compare two builds.
     const QString quelvo =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(QUELVO_TEST_BINARY);
+        positional.size() > 1 ? positional[1] : QStringLiteral(QUELVO_TEST_BINARY);
+    const QString formatWord = OutputFormatWord(format).toLower();
+    TEncoderControls formatControls;
+    formatControls.OutputFormat = format;
+    const QString outPattern = QStringLiteral("*") + GetExt(formatControls, {}, true);
     if (!QFile::exists(quelvo)) {
         std::fprintf(stderr, "build the quelvo program first (%s)\n", qPrintable(quelvo));
         return 2;
@@ -183,7 +211,7 @@ int main(int argc, char **argv)
     const QString settings = tmp.filePath(QStringLiteral("settings"));
     const QString scriptFile = tmp.filePath(QStringLiteral("loop.sh"));
     const QString xargsFile = tmp.filePath(QStringLiteral("xargs.sh"));
-    const QString script = LoopScript(inputs, outLoop, scriptFile);
+    const QString script = LoopScript(inputs, outLoop, scriptFile, format);
     const QString xargs =
         script.isEmpty() ? QString()
                          : XargsScript(script, tmp.filePath(QStringLiteral("commands")), cores);
@@ -198,6 +226,7 @@ int main(int argc, char **argv)
                                                QStringLiteral("-AUTOCLOSE"),
                                                QStringLiteral("-SILENT=2"),
                                                QStringLiteral("-PROFILE=DEFAULT"),
+                                               QStringLiteral("-FORMAT=") + formatWord,
                                                QStringLiteral("-OVERWRITE=OVERWRITE"),
                                                QStringLiteral("-OUTDIR=") + outQuelvo} +
                                    inputs;
@@ -206,7 +235,7 @@ int main(int argc, char **argv)
             return TTimed{};
         const TTimed t = RunTimed(quelvo, QStringList{QStringLiteral("-JOBS=") + jobs} + quelvoArgs,
                                   {QStringLiteral("QUELVO_SETTINGS_DIR=") + settings});
-        const int made = int(QDir(outQuelvo).entryList({QStringLiteral("*.mp3")}).size());
+        const int made = int(QDir(outQuelvo).entryList({outPattern}).size());
         if (t.WallMs >= 0 && made != FileCount) {
             std::fprintf(stderr, "quelvo made %d of %d outputs\n", made, FileCount);
             return TTimed{};
@@ -224,6 +253,8 @@ int main(int argc, char **argv)
         {"quelvo -JOBS=1", [&] { return runQuelvo(QStringLiteral("1")); }, {}, {}},
         {"quelvo -JOBS=AUTO", [&] { return runQuelvo(QStringLiteral("AUTO")); }, {}, {}},
     };
+    if (sequential) // the loop and -JOBS=1 stay, in that order
+        sides = {TSide(sides[0]), TSide(sides[2])};
     for (int round = 0; round < rounds; ++round) {
         std::printf("round %d:", round + 1);
         for (std::size_t k = 0; k < sides.size(); ++k) {
@@ -238,20 +269,23 @@ int main(int argc, char **argv)
         std::printf("\n");
     }
 
-    std::printf("%d files of %d s to MP3, %d cores, medians of %d rounds:\n", FileCount, Seconds,
-                cores, rounds);
+    std::printf("%d files of %d s to %s, %d cores, medians of %d rounds:\n", FileCount, Seconds,
+                qPrintable(formatWord), cores, rounds);
     for (const TSide &side : sides)
         std::printf("  %-18s wall %7.0f ms  cpu %7.0f ms\n", side.Name, Median(side.WallMs),
                     Median(side.CpuMs));
     const double loop = Median(sides[0].WallMs);
-    const double parallel = Median(sides[1].WallMs);
-    const double one = Median(sides[2].WallMs);
-    const double autoJobs = Median(sides[3].WallMs);
+    const TSide &oneSide = sides[sequential ? 1 : 2];
+    const double one = Median(oneSide.WallMs);
     const bool oneOk = one / loop <= SequentialLimit;
-    const bool autoOk = loop / autoJobs >= ParallelSpeedup || parallel / autoJobs >= OfXargs;
     std::printf("-JOBS=1: wall ratio to the loop %.3f (limit %.2f): %s; cpu ratio %.3f\n",
                 one / loop, SequentialLimit, oneOk ? "ok" : "TOO SLOW",
-                Median(sides[2].CpuMs) / Median(sides[0].CpuMs));
+                Median(oneSide.CpuMs) / Median(sides[0].CpuMs));
+    if (sequential)
+        return oneOk ? 0 : 1;
+    const double parallel = Median(sides[1].WallMs);
+    const double autoJobs = Median(sides[3].WallMs);
+    const bool autoOk = loop / autoJobs >= ParallelSpeedup || parallel / autoJobs >= OfXargs;
     std::printf("-JOBS=AUTO: %.2fx as fast as the loop (target %.2f), %.3f of what xargs -P %d "
                 "reaches (target %.2f): %s; cpu ratio to the loop %.3f\n",
                 loop / autoJobs, ParallelSpeedup, parallel / autoJobs, cores, OfXargs,

@@ -330,6 +330,12 @@ void TAppStrings::SetEN()
     Main.lblBitrateMode = T("Bitrate mode:");
     Main.lblLamePreset = T("LAME preset:");
     Main.ExtractAudioStream = T("Try extract original audio stream");
+    Main.OutputFormat_Opus = T("Opus");
+    Main.OutputFormat_Flac = T("FLAC - Free Lossless Audio Codec");
+    Main.OutputFormat_Aac = T("AAC (M4A)");
+    Main.OutputFormat_Vorbis = T("Ogg Vorbis");
+    Main.BitrateModeOnlyMp3 = T("Bit rate mode and LAME presets apply to MP3 only");
+    Main.BitrateNoneLossless = T("FLAC is lossless and has no bit rate");
     Main.lblTagSettings = T("Metadata settings:");
     Main.Tag_Copy = T("Copy from source");
     Main.Tag_Add = T("Add custom metadata");

@@ -167,6 +167,12 @@
     X(lblBitrateMode)                                                                              \
     X(lblLamePreset)                                                                               \
     X(ExtractAudioStream)                                                                          \
+    X(OutputFormat_Opus)                                                                           \
+    X(OutputFormat_Flac)                                                                           \
+    X(OutputFormat_Aac)                                                                            \
+    X(OutputFormat_Vorbis)                                                                         \
+    X(BitrateModeOnlyMp3)                                                                          \
+    X(BitrateNoneLossless)                                                                         \
     X(lblTagSettings)                                                                              \
     X(Tag_Copy)                                                                                    \
     X(Tag_Add)                                                                                     \

@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "core/FileListAdd.h"
 #include "core/LstFile.h"
+#include "core/OutputFormats.h"
 #include "core/Profiles.h"
 
 #include <QDir>
@@ -363,8 +364,8 @@ private:
             m_run.AudioBitrate = m_autoText;
             return true;
         }
-        const QStringList rates = AudioBitrateItems(m_autoText).mid(1);
-        if (!rates.contains(value))
+        // Which format's list applies is known only after every switch (see CheckBitrateChoice).
+        if (!AllAudioBitrates().contains(value))
             return false;
         m_run.AudioBitrate = value;
         return true;
@@ -449,6 +450,20 @@ void ApplyEncoderChoices(TRunParams &run, TEncoderControls &c, const QString &au
         c.AudioBitrate = run.AudioBitrate;
 }
 
+// -BITRATE= names a rate of the list of the format the run ends up with; a rate only other
+// formats offer is refused like any unknown rate (and the profile's rate stays).
+void CheckBitrateChoice(TRunParams &run, const TEncoderControls &c, const QString &autoText,
+                        const TPendingFiles &report)
+{
+    if (run.AudioBitrate.isEmpty() || run.AudioBitrate == autoText)
+        return;
+    const int format = run.OutputFormat >= 0 ? run.OutputFormat : c.OutputFormat;
+    if (AudioBitrateItemsFor(format, autoText).mid(1).contains(run.AudioBitrate))
+        return;
+    report.Warn(TArgumentProblem::BadSwitchValue, QStringLiteral("-BITRATE"), run.AudioBitrate);
+    run.AudioBitrate.clear();
+}
+
 bool IsSwitchArgument(const QString &argument)
 {
     return argument.trimmed().startsWith(QLatin1Char('-')) && !NamesExistingFile(argument);
@@ -519,6 +534,7 @@ void ParseRunParams(const QStringList &arguments, TAppParams &params, TFileList 
         switches.Apply(v);
     }
     pending.Flush();
+    CheckBitrateChoice(params.RunParams, controls.Encoder, autoText, pending);
     ApplyEncoderChoices(params.RunParams, controls.Encoder, autoText);
 }
 
@@ -569,7 +585,10 @@ QString ExpandHomeFolder(const QString &value)
 QStringList OutputFormatWords()
 {
     // In the order of the output-format list; the words the profiles store, lower-cased.
-    return {QStringLiteral("mp3"), QStringLiteral("wav"), QStringLiteral("extract")};
+    QStringList words;
+    for (int format = 0; format < OutputFormatCount; ++format)
+        words << OutputFormatWord(format).toLower();
+    return words;
 }
 
 bool IsEncoderChoiceWarning(const TArgumentWarning &warning)
@@ -591,7 +610,7 @@ QStringList ValidSwitchValues(const QString &switchName, const QString &profiles
     if (switchName == QLatin1String("-BITRATEMODE"))
         return {QStringLiteral("CBR"), QStringLiteral("ABR"), QStringLiteral("VBR")};
     if (switchName == QLatin1String("-BITRATE"))
-        return QStringList{QStringLiteral("AUTO")} + AudioBitrateItems().mid(1);
+        return QStringList{QStringLiteral("AUTO")} + AllAudioBitrates();
     if (switchName != QLatin1String("-PROFILE"))
         return {};
     QStringList names{QStringLiteral("default")};
@@ -665,10 +684,11 @@ Switches (case does not matter; values keep their case, double quotes are remove
   -PROFILE=<name|file>   load encoder settings: a profile file, or a name in the profiles
                          folder (".ini" is added); -PROFILE=DEFAULT resets the encoder settings
   -LIST-PROFILES         print the names -PROFILE= takes, with their display names
-  -FORMAT=<format>       output format for this run: mp3, wav or extract (the original
-                         audio stream)
-  -BITRATE=<kbit/s>      MP3 bit rate for this run: 8 to 320 as the bit-rate list offers,
-                         or AUTO; with the VBR mode, CBR unless -BITRATEMODE= says so
+  -FORMAT=<format>       output format for this run: mp3, wav, extract (the original
+                         audio stream), opus, flac, aac (.m4a) or vorbis (.ogg)
+  -BITRATE=<kbit/s>      bit rate for this run as the format's bit-rate list offers (MP3
+                         8 to 320, Opus 6 to 510, AAC and Vorbis 32 to 320), or AUTO;
+                         with the VBR mode, MP3 uses CBR unless -BITRATEMODE= says so
   -BITRATEMODE=<mode>    MP3 bit-rate mode for this run: CBR, ABR or VBR (a LAME preset)
                          (-FORMAT=, -BITRATE= and -BITRATEMODE= go over the profile and
                          the last session, and are never saved)

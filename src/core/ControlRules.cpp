@@ -1,6 +1,7 @@
 #include "core/ControlRules.h"
 
 #include "core/AppStrings.h"
+#include "core/OutputFormats.h"
 
 TControlRuleTexts ControlRuleTexts(const TAppStrings &strings)
 {
@@ -10,6 +11,8 @@ TControlRuleTexts ControlRuleTexts(const TAppStrings &strings)
     texts.actExploreDirectoryNone = m.actExploreDirectoryNone;
     texts.actConvert = m.actConvert;
     texts.actMinimizeToTray = m.actMinimizeToTray;
+    texts.BitrateModeOnlyMp3 = m.BitrateModeOnlyMp3;
+    texts.BitrateNoneLossless = m.BitrateNoneLossless;
     texts.actShowMainWindow = m.actShowMainWindow;
     texts.cpTag = m.cpTag;
     texts.TagSettingsItems = ControlItemLists(strings).TagSettings;
@@ -54,9 +57,15 @@ TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
     const TEncoderControls &e = c.Encoder;
     const bool mp3 = e.OutputFormat == ofMp3;
     const bool extract = e.OutputFormat == ofExtract;
-    st.Bitrate = mp3 && (e.BitrateMode == bmCbr || e.BitrateMode == bmAbr);
+    // Opus, AAC and Vorbis take the rate as it is; the mode and the LAME presets are MP3's alone,
+    // and FLAC, being lossless, has no rate at all.
+    const bool modern = IsModernFormat(e.OutputFormat);
+    st.Bitrate = (mp3 && (e.BitrateMode == bmCbr || e.BitrateMode == bmAbr)) ||
+                 ModernFormatTakesBitrate(e.OutputFormat);
     st.BitrateMode = mp3;
     st.Presets = mp3 && e.BitrateMode == bmPreset;
+    st.BitrateModeHint = modern ? texts.BitrateModeOnlyMp3 : QString();
+    st.BitrateHint = e.OutputFormat == ofFlac ? texts.BitrateNoneLossless : QString();
     st.SamplingChannels = !extract;
     st.Volume = !extract;
 
@@ -68,14 +77,14 @@ TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
     st.TimeEndFields = e.TimeEnd;
 
     const TMetadataControls &t = c.Tags;
-    st.TagSettings = mp3 || extract;
+    st.TagSettings = mp3 || extract || modern;
     const bool custom = st.TagSettings && t.TagSettings == tsCustom;
     st.TagTextFields = custom;
     st.TagTrackNoFields = custom && !t.AutoNumbering;
     st.TagOtherFields = custom;
     st.actTagPaste = custom && in.TagBufferFilled;
 
-    st.TagPanelVisible = mp3 || extract;
+    st.TagPanelVisible = mp3 || extract || modern;
     const QString modeText = t.TagSettings >= 0 && t.TagSettings < texts.TagSettingsItems.size()
                                  ? texts.TagSettingsItems[t.TagSettings]
                                  : QString();

@@ -17,6 +17,9 @@ struct TControlRuleTexts
     QString actShowMainWindow = QStringLiteral("Show main window");
     QString cpTag = QStringLiteral("Metadata");
     QStringList TagSettingsItems = ::TagSettingsItems();
+    // Why a control is off for the chosen format.
+    QString BitrateModeOnlyMp3 = QStringLiteral("Bit rate mode and LAME presets apply to MP3 only");
+    QString BitrateNoneLossless = QStringLiteral("FLAC is lossless and has no bit rate");
 };
 
 class TAppStrings;
@@ -64,6 +67,10 @@ struct TControlStates
     bool Presets = false;
     bool SamplingChannels = false; // both boxes and their labels
     bool Volume = false;           // track bar, label and value label
+    // Hints that say why the bit-rate controls are off for a format that came after the first
+    // three (empty: the controls keep their own hints).
+    QString BitrateModeHint; // the mode and preset boxes
+    QString BitrateHint;     // the bit-rate box
 
     // Range.
     bool TimeStartCheck = true;

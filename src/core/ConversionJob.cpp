@@ -8,6 +8,7 @@
 #include "core/BatchScript.h"
 #include "core/EncodingParams.h"
 #include "core/ErrorLog.h"
+#include "core/OutputFormats.h"
 #include "core/TagWriting.h"
 #include "core/WorkPool.h"
 #include "media/FFmpegInfo.h"
@@ -93,9 +94,10 @@ TAnalysisNeeds AnalysisNeedsOf(const TEncoderControls &enc, const QString &autoT
     TAnalysisNeeds needs;
     needs.Console =
         enc.OutputFormat == ofExtract || enc.AudioTrackNo > 0 || (enc.TimeStart && !enc.TimeEnd);
-    needs.Bitrate = enc.OutputFormat == ofMp3 &&
-                    (enc.BitrateMode == bmCbr || enc.BitrateMode == bmAbr) &&
-                    enc.AudioBitrate.trimmed().toUpper() == autoText.toUpper();
+    const bool rateUsed =
+        (enc.OutputFormat == ofMp3 && (enc.BitrateMode == bmCbr || enc.BitrateMode == bmAbr)) ||
+        ModernFormatTakesBitrate(enc.OutputFormat);
+    needs.Bitrate = rateUsed && enc.AudioBitrate.trimmed().toUpper() == autoText.toUpper();
     return needs;
 }
 
@@ -799,14 +801,15 @@ void TConversionPass::Judge(TRow &row) const
         QFile::remove(row.Temp.Path);
 }
 
-// Tags only for MP3 and extract outputs (not WAV).
+// Tags for every output but WAV.
 TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &target) const
 {
     const TEncoderControls &enc = m_snap.Controls.Encoder;
     TFinishWork work;
     work.In = row.In;
     work.Out = target;
-    work.WriteTags = enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract;
+    work.WriteTags = enc.OutputFormat == ofMp3 || enc.OutputFormat == ofExtract ||
+                     IsModernFormat(enc.OutputFormat);
     if (work.WriteTags) {
         work.Panel = m_snap.Controls.Tags;
         work.Row.ValidRow = row.Source->ValidRow;

@@ -10,8 +10,13 @@
 
 QStringList OutputFormatItems(const QString &extractText)
 {
-    return {QStringLiteral("MP3 - MPEG-1 Layer 3"), QStringLiteral("WAV - Uncompressed audio"),
-            extractText};
+    return {QStringLiteral("MP3 - MPEG-1 Layer 3"),
+            QStringLiteral("WAV - Uncompressed audio"),
+            extractText,
+            QStringLiteral("Opus"),
+            QStringLiteral("FLAC - Free Lossless Audio Codec"),
+            QStringLiteral("AAC (M4A)"),
+            QStringLiteral("Ogg Vorbis")};
 }
 
 QStringList BitrateModeItems()
@@ -325,6 +330,10 @@ TControlItemLists ControlItemLists(const TAppStrings &strings)
     lists.OutputExists = {m.cbOutputExists_Rename, m.cbOutputExists_Overwrite,
                           m.cbOutputExists_Skip};
     lists.OutputFormat = OutputFormatItems(m.ExtractAudioStream);
+    lists.OutputFormat[ofOpus] = m.OutputFormat_Opus;
+    lists.OutputFormat[ofFlac] = m.OutputFormat_Flac;
+    lists.OutputFormat[ofAac] = m.OutputFormat_Aac;
+    lists.OutputFormat[ofVorbis] = m.OutputFormat_Vorbis;
     lists.BitrateMode = BitrateModeItems();
     lists.BitrateMode[bmPreset] = m.BitrateMode_Preset;
     lists.Presets = PresetItems();

@@ -20,8 +20,17 @@ enum TOverwriteParams { opRename = 0, opOverwrite = 1, opSkip = 2 };
 // MP3 bit-rate mode (order of the "Bitrate mode:" list).
 enum TMP3BitrateMode { bmCbr = 0, bmAbr = 1, bmPreset = 2 };
 
-// Indexes of the output-format list.
-enum TOutputFormatIndex { ofMp3 = 0, ofWav = 1, ofExtract = 2 };
+// Indexes of the output-format list. The formats after the first three came later: their indexes
+// follow, so that stored indexes keep their meaning.
+enum TOutputFormatIndex {
+    ofMp3 = 0,
+    ofWav = 1,
+    ofExtract = 2,
+    ofOpus = 3,
+    ofFlac = 4,
+    ofAac = 5,
+    ofVorbis = 6
+};
 
 // Indexes of the output-folder mode list.
 enum TOutDirMode {

@@ -1,6 +1,7 @@
 #include "core/EncodingParams.h"
 
 #include "core/AppStrings.h"
+#include "core/OutputFormats.h"
 #include "core/Playback.h"
 
 #include <QFileInfo>
@@ -111,7 +112,7 @@ QString GetAudioCodecStr(const TEncoderControls &c)
         return QStringLiteral("libmp3lame");
     if (c.OutputFormat == ofExtract)
         return QStringLiteral("copy");
-    return {};
+    return ModernFormatCodec(c.OutputFormat);
 }
 
 int RoundToMp3Bitrate(int bitrate, int minimum, int maximum)
@@ -187,6 +188,8 @@ static const TAudioStreamInfo *AudioStream(const TVideoFileInfo &fi, int streamN
 QString GetExt(const TEncoderControls &c, const TVideoFileInfo &fi, bool bIncludeDot)
 {
     QString base = c.OutputFormat == ofMp3 ? QStringLiteral("mp3") : QStringLiteral("wav");
+    if (IsModernFormat(c.OutputFormat))
+        base = ModernFormatExt(c.OutputFormat);
     if (c.OutputFormat == ofExtract) {
         const int k = c.AudioTrackNo <= 0 ? 1 : c.AudioTrackNo;
         QString codec;
@@ -227,6 +230,7 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
 {
     const bool isMp3 = c.OutputFormat == ofMp3;
     ep.ParamsDamaged = false;
+    const bool modernRate = ModernFormatTakesBitrate(c.OutputFormat);
     ep.AudioCodec = GetAudioCodecStr(c);
     ep.MP3BitrateMode = c.BitrateMode == 0 ? bmCbr : c.BitrateMode == 1 ? bmAbr : bmPreset;
     ep.AudioBitrate = -1;
@@ -255,6 +259,18 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
         } else {
             fail(c.AudioBitrate);
         }
+    } else if (modernRate) {
+        // These encoders have no bit-rate modes of their own in the box: the rate is the target.
+        const QString text = c.AudioBitrate.trimmed().toUpper();
+        int value = 0;
+        if (IsAutoText(text, autoText)) {
+            const TAudioStreamInfo *s = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
+            ep.AudioBitrate = ModernAutoBitrate(c.OutputFormat, s ? s->Bitrate : 0);
+        } else if (ParseInt(text, value)) {
+            ep.AudioBitrate = ModernClampBitrate(c.OutputFormat, value);
+        } else {
+            fail(c.AudioBitrate);
+        }
     }
 
     ep.AudioSampling = -1;
@@ -273,10 +289,23 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
             ep.AudioChannels = value;
     }
 
+    if (c.OutputFormat == ofOpus)
+        ep.AudioSampling = OpusSamplingRate(ep.AudioSampling);
+    if (c.OutputFormat == ofVorbis && ep.AudioBitrate > 0 &&
+        IsAutoText(c.AudioBitrate.trimmed().toUpper(), autoText)) {
+        const TAudioStreamInfo *s = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
+        const int rate = ep.AudioSampling > 0 ? ep.AudioSampling : s ? s->SamplingRate : 0;
+        const int channels = ep.AudioChannels > 0 ? ep.AudioChannels : s ? s->Channels : 0;
+        if (const int cap = VorbisAutoBitrateCap(rate, channels); cap > 0)
+            ep.AudioBitrate = std::min(ep.AudioBitrate, cap);
+    }
+
     ep.AudioVolume = c.AudioVolume;
 
     TCommandLine s;
-    if (ep.AudioBitrate > 0 && rateMode) {
+    if (ep.AudioBitrate > 0 && modernRate) {
+        s.opt(QStringLiteral("-b:a"), QString::number(ep.AudioBitrate) + QLatin1Char('k'));
+    } else if (ep.AudioBitrate > 0 && rateMode) {
         s.opt(QStringLiteral("-b:a"), QString::number(ep.AudioBitrate) + QLatin1Char('k'));
         if (ep.MP3BitrateMode == bmAbr)
             s.opt(QStringLiteral("-abr"), QStringLiteral("1"));
@@ -288,12 +317,30 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
         else if (c.Preset >= 1)
             s.opt(QStringLiteral("-q:a"), QString::number(c.Preset - 1));
     }
+    if (c.OutputFormat == ofFlac) {
+        // ffmpeg's FLAC encoder takes 24-bit samples in 32-bit words, told by the raw depth.
+        if (FlacNeeds24Bit(AudioStream(fi, std::max(c.AudioTrackNo - 1, 0))))
+            s.opt(QStringLiteral("-sample_fmt"), QStringLiteral("s32"))
+                .opt(QStringLiteral("-bits_per_raw_sample"), QStringLiteral("24"));
+        else
+            s.opt(QStringLiteral("-sample_fmt"), QStringLiteral("s16"));
+    }
     if (ep.AudioSampling > 0)
         s.opt(QStringLiteral("-ar"), QString::number(ep.AudioSampling));
     if (ep.AudioChannels > 0)
         s.opt(QStringLiteral("-ac"), QString::number(ep.AudioChannels));
-    if (ep.AudioVolume != 100)
+    const TAudioStreamInfo *source = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
+    const int channels = ep.AudioChannels > 0 ? ep.AudioChannels : source ? source->Channels : 0;
+    if (c.OutputFormat == ofOpus && channels > 2) {
+        // libopus takes only the Vorbis channel layouts: a 5.1(side) source (common for AC-3)
+        // would stop the encoder, so surround sound is mapped onto them first.
+        QString filters = QStringLiteral("aformat=channel_layouts=") + OpusChannelLayouts();
+        if (ep.AudioVolume != 100)
+            filters.prepend(QStringLiteral("volume=") + VolumeToStr(ep.AudioVolume) + u',');
+        s.space().arg(QStringLiteral("-af")).space().quoted(filters);
+    } else if (ep.AudioVolume != 100) {
         s.opt(QStringLiteral("-af"), QStringLiteral("volume=") + VolumeToStr(ep.AudioVolume));
+    }
 
     TCommandLine audio;
     if (!ep.AudioCodec.isEmpty())

@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/IniFile.h"
 #include "core/AppParams.h"
+#include "core/OutputFormats.h"
 #include "core/StyleColors.h"
 
 #include <QDir>
@@ -23,21 +24,14 @@ constexpr TColor White = 0xFFFFFF;
 
 QString FormatCode(int index)
 {
-    if (index == ofMp3)
-        return QStringLiteral("MP3");
-    if (index == ofWav)
-        return QStringLiteral("WAV");
-    return QStringLiteral("extract");
+    return OutputFormatWord(index);
 }
 
+// An unknown or missing word reads as MP3.
 int FormatIndex(const QString &code)
 {
-    const QString c = code.trimmed().toLower();
-    if (c == QLatin1String("wav"))
-        return ofWav;
-    if (c == QLatin1String("extract"))
-        return ofExtract;
-    return ofMp3;
+    const int format = OutputFormatOfWord(code);
+    return format < 0 ? int(ofMp3) : format;
 }
 
 int IndexOfText(const QStringList &items, const QString &text)
@@ -184,7 +178,7 @@ void LoadProfile(const QString &fileName, TEncoderControls &c, const QString &au
 
     c.OutputFormat = FormatIndex(ini.readString(SecAudio, QStringLiteral("OutputFormat")));
     c.AudioBitrate =
-        ListTextFor(AudioBitrateItems(autoText),
+        ListTextFor(AudioBitrateItemsFor(c.OutputFormat, autoText),
                     ini.readString(SecAudio, QStringLiteral("AudioBitrate"), c.AudioBitrate));
     const int mode = ini.readInteger(SecAudio, QStringLiteral("AudioBitrateMode"), c.BitrateMode);
     c.BitrateMode = (mode >= 0 && mode < BitrateModeItems().size()) ? mode : bmPreset;

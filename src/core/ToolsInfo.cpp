@@ -2,6 +2,8 @@
 
 #include "base/ConRun.h"
 #include "base/Utils.h"
+#include "core/EncoderControls.h"
+#include "core/OutputFormats.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,14 +254,59 @@ QStringList FFmpegLibrariesBeside(const QString &ffmpegPath)
     return files;
 }
 
+QStringList ParseFFmpegEncoders(const QStringList &lines)
+{
+    QStringList names;
+    bool listed = false;
+    for (const QString &line : lines) {
+        if (!listed) {
+            listed = line.trimmed().startsWith(QLatin1String("------"));
+            continue;
+        }
+        const QStringList fields = line.simplified().split(u' ');
+        if (fields.size() >= 2 && fields[0].size() == 6)
+            names << fields[1];
+    }
+    return names;
+}
+
+QString OutputEncodersLine(const QStringList &available)
+{
+    QStringList encoders{QStringLiteral("libmp3lame")};
+    for (int format = ofOpus; format < OutputFormatCount; ++format)
+        encoders << ModernFormatCodec(format);
+    for (QString &name : encoders) {
+        if (!available.contains(name))
+            name += QStringLiteral(" (missing)");
+    }
+    return encoders.join(QStringLiteral(", "));
+}
+
+QStringList FFmpegEncoders(const QString &ffmpegPath)
+{
+    if (ffmpegPath.isEmpty() || !QFileInfo(ffmpegPath).isExecutable())
+        return {};
+    QStringList lines;
+    const TConsoleCommand command{ffmpegPath,
+                                  {QStringLiteral("-hide_banner"), QStringLiteral("-encoders")}};
+    if (!RunConsoleResult(command, lines).Started())
+        return {};
+    return ParseFFmpegEncoders(lines);
+}
+
 QString ToolsReport(const TToolPaths &tools, int labelWidth)
 {
     QString text;
-    const auto block = [&text, labelWidth](const char *heading, const QString &path, bool isTool) {
+    const auto block = [&text, &tools, labelWidth](const char *heading, const QString &path,
+                                                   bool isTool) {
         if (!text.isEmpty())
             text += QStringLiteral("\n");
         text += QLatin1String(heading) + QStringLiteral("\n");
         text += ToolFileBlock(path, labelWidth, isTool ? ToolVersionLine(path) : QString());
+        if (&path == &tools.FFmpeg && QFileInfo(path).isFile())
+            text += QStringLiteral("\n") +
+                    ToolsReportLabel(QStringLiteral("Encoders:"), labelWidth) + u' ' +
+                    OutputEncodersLine(FFmpegEncoders(path));
         text += Separator;
     };
     block("FFmpeg", tools.FFmpeg, true);

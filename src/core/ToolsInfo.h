@@ -37,5 +37,15 @@ QString ToolVersionLine(const QString &exe);
 // sorted by name.
 QStringList FFmpegLibrariesBeside(const QString &ffmpegPath);
 
-// The whole report for the resolved tools (see TToolPaths).
+// The names of the encoders in ffmpeg's "-encoders" list (the lines after the " ------" rule:
+// six flag characters, a blank, the name).
+QStringList ParseFFmpegEncoders(const QStringList &lines);
+// The encoders Quelvo's output formats use, each followed by " (missing)" when available does not
+// hold it: "libmp3lame, libopus, flac, aac, libvorbis".
+QString OutputEncodersLine(const QStringList &available);
+// Runs ffmpeg for its encoder list; empty when it cannot be started.
+QStringList FFmpegEncoders(const QString &ffmpegPath);
+
+// The whole report for the resolved tools (see TToolPaths). The ffmpeg block names the encoders
+// of the output formats and whether this ffmpeg has them.
 QString ToolsReport(const TToolPaths &tools, int labelWidth = 18);

@@ -7,6 +7,7 @@
 #include "core/EncoderControls.h"
 #include "core/EncodingParams.h"
 #include "core/ListFiles.h"
+#include "core/OutputFormats.h"
 #include "core/Profiles.h"
 #include "core/Session.h"
 #include "gui/CollapsiblePanel.h"
@@ -482,6 +483,7 @@ void TSettingsPanels::StoreControls(bool notify)
     c.Output.OutputExists = std::max(0, m_cbOutputExists->currentIndex());
     c.Output.KeepDates = m_chKeepDates->isChecked();
     e.OutputFormat = std::max(0, m_cbOutputFormat->currentIndex());
+    SyncBitrateItems(e.OutputFormat);
     e.BitrateMode = std::max(0, m_cbBitrateMode->currentIndex());
     e.Preset = std::max(0, m_cbPresets->currentIndex());
     e.AudioBitrate = m_cbAudioBitrate->currentText();
@@ -530,6 +532,7 @@ void TSettingsPanels::LoadFromControls()
         m_chKeepDates->setChecked(c.Output.KeepDates);
     }
     SetIndex(m_cbOutputFormat, e.OutputFormat);
+    SyncBitrateItems(e.OutputFormat);
     SetIndex(m_cbBitrateMode, e.BitrateMode);
     SetIndex(m_cbPresets, e.Preset);
     SelectText(m_cbAudioBitrate, e.AudioBitrate);
@@ -613,6 +616,7 @@ void TSettingsPanels::SetLang()
     SetFieldCaption(m_lblBitrateMode, m_cbBitrateMode, m.lblBitrateMode);
     SetFieldCaption(m_lblPreset, m_cbPresets, m.lblLamePreset);
     SetFieldCaption(m_lblBitrate, m_cbAudioBitrate, m.lblAudioBitrate, QStringLiteral(" (kbit/s)"));
+    m_ownHints = {m_cbBitrateMode->toolTip(), m_cbPresets->toolTip(), m_cbAudioBitrate->toolTip()};
     m_btnInfo->setText(m.btnBitratesInfo);
     SetHint(m_btnInfo, m.BitratesInfoHint);
     SetFieldCaption(m_lblSampling, m_cbAudioSampling, m.lblAudioSampling, QStringLiteral(" (Hz)"));
@@ -656,13 +660,29 @@ void TSettingsPanels::SetLang()
     SetItems(m_cbOutputFormat, items.OutputFormat);
     SetItems(m_cbBitrateMode, items.BitrateMode);
     SetItems(m_cbPresets, items.Presets);
-    SetItems(m_cbAudioBitrate, items.AudioBitrate);
+    SetItems(m_cbAudioBitrate, AudioBitrateItemsFor(c.Encoder.OutputFormat, m.Auto));
     SetItems(m_cbAudioSampling, items.AudioSampling);
     SetItems(m_cbAudioChannels, items.AudioChannels);
     SetItems(m_cbAfterConversion, items.AfterConversion);
     m_updating = false;
     m_tagPanel->SetLang(strings, items);
     LoadFromControls();
+}
+
+// Each format has its own rates; a rate the new format lacks becomes "Auto".
+void TSettingsPanels::SyncBitrateItems(int format)
+{
+    const QString autoText =
+        m_cbAudioBitrate->count() > 0 ? m_cbAudioBitrate->itemText(0) : DefaultAutoText;
+    const QStringList items = AudioBitrateItemsFor(format, autoText);
+    QStringList shown;
+    for (int i = 0; i < m_cbAudioBitrate->count(); ++i)
+        shown << m_cbAudioBitrate->itemText(i);
+    if (shown == items)
+        return;
+    const QString text = m_cbAudioBitrate->currentText();
+    SetItems(m_cbAudioBitrate, items);
+    SelectText(m_cbAudioBitrate, AudioBitrateTextFor(format, text, autoText));
 }
 
 void TSettingsPanels::ShowOutputFolder(const QString &focusedRowFolder)
@@ -691,6 +711,12 @@ void TSettingsPanels::ApplyStates(const TControlStates &st)
     m_cbBitrateMode->setEnabled(st.BitrateMode);
     m_lblPreset->setEnabled(st.Presets);
     m_cbPresets->setEnabled(st.Presets);
+    const auto hint = [](QWidget *w, const QString &why, const QString &own) {
+        SetHint(w, why.isEmpty() ? own : why);
+    };
+    hint(m_cbBitrateMode, st.BitrateModeHint, m_ownHints.BitrateMode);
+    hint(m_cbPresets, st.BitrateModeHint, m_ownHints.Presets);
+    hint(m_cbAudioBitrate, st.BitrateHint, m_ownHints.Bitrate);
     for (QWidget *w : std::initializer_list<QWidget *>{m_lblSampling, m_cbAudioSampling, m_lblHz,
                                                        m_lblChannels, m_cbAudioChannels})
         w->setEnabled(st.SamplingChannels);

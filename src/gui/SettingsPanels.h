@@ -117,6 +117,7 @@ private:
     void DirListEditorFinished(int result);
     // The widgets into the record; notify: emit ControlsChanged.
     void StoreControls(bool notify = true);
+    void SyncBitrateItems(int format);
     void AudioTracksArrived(int request, const TVideoFileInfo &info);
     QString ProfileFilter() const;
     QAction *NewAction(const char *name, const QKeySequence &keys = {});
@@ -157,6 +158,14 @@ private:
     QComboBox *m_cbPresets = nullptr;
     QLabel *m_lblBitrate = nullptr;
     QComboBox *m_cbAudioBitrate = nullptr;
+    // The hints of the bit-rate controls in the current language; a format they do not apply to
+    // puts its reason in their place.
+    struct
+    {
+        QString BitrateMode;
+        QString Presets;
+        QString Bitrate;
+    } m_ownHints;
     QLabel *m_lblKbits = nullptr;
     QToolButton *m_btnInfo = nullptr;
     QString m_focusedRowFolder; // for the folder box in the mode "the same as the input"

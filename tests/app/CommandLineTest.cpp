@@ -247,6 +247,40 @@ TEST_F(CommandLineTest, EncoderChoicesGoOverTheProfileAndAreNotKept)
     EXPECT_EQ(EncoderSettingsToKeep(m_params.RunParams, now).OutputFormat, int(ofMp3));
 }
 
+// -FORMAT= takes every format's word in any letter case; -BITRATE= a rate of the list of the
+// format the run ends with, wherever the two switches stand.
+TEST_F(CommandLineTest, NewerFormatsAndTheirRates)
+{
+    struct Case
+    {
+        QStringList args;
+        int format;
+        const char *bitrate;
+        bool warned;
+    };
+    const Case cases[] = {
+        {{"-FORMAT=OPUS", "-BITRATE=510"}, ofOpus, "510", false},
+        {{"-BITRATE=6", "-FORMAT=opus"}, ofOpus, "6", false},
+        {{"-format=Flac"}, ofFlac, "Auto", false},
+        {{"-FORMAT=aac", "-BITRATE=256"}, ofAac, "256", false},
+        {{"-FORMAT=Vorbis", "-BITRATE=8"}, ofVorbis, "Auto", true},
+        {{"-FORMAT=mp3", "-BITRATE=510"}, ofMp3, "Auto", true},
+        {{"-FORMAT=speex"}, ofMp3, "Auto", true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.args.join(u' ').toStdString());
+        m_params.RunParams = TRunParams{};
+        PrepareControls(m_controls);
+        QStringList warnings;
+        TRunParamsHooks hooks;
+        hooks.Warning = [&](const TArgumentWarning &w) { warnings << w.Subject + u'=' + w.Value; };
+        Parse(k.args, hooks);
+        EXPECT_EQ(m_controls.Encoder.OutputFormat, k.format);
+        EXPECT_EQ(m_controls.Encoder.AudioBitrate, QString::fromUtf8(k.bitrate));
+        EXPECT_EQ(!warnings.isEmpty(), k.warned) << warnings.join(u' ').toStdString();
+    }
+}
+
 TEST(CommandLine, HomeFolderAndHelpWordsAndUnknownSwitches)
 {
     EXPECT_EQ(ExpandHomeFolder(QStringLiteral("~/Music/a b")), QDir::homePath() + "/Music/a b");

@@ -131,6 +131,38 @@ TEST(ToolsInfo, BlocksLabelsAndTheReportWithoutTools)
                                   "libpostproc.so.57"}));
 }
 
+// The ffmpeg block names the encoders of the output formats and whether this ffmpeg has them.
+TEST(ToolsInfo, EncodersOfTheOutputFormats)
+{
+    const QStringList listing{
+        "Encoders:",
+        " V..... = Video",
+        " ------",
+        " V....D a64multi             Multicolor charset for Commodore 64 (codec a64_multi)",
+        " A..... aac                  AAC (Advanced Audio Coding)",
+        " A....D flac                 FLAC (Free Lossless Audio Codec)",
+        " A....D libmp3lame           libmp3lame MP3 (MPEG audio layer 3) (codec mp3)",
+        " A..X.. vorbis               Vorbis",
+    };
+    const QStringList names = ParseFFmpegEncoders(listing);
+    EXPECT_EQ(names, QStringList({"a64multi", "aac", "flac", "libmp3lame", "vorbis"}));
+    EXPECT_EQ(OutputEncodersLine(names),
+              "libmp3lame, libopus (missing), flac, aac, libvorbis (missing)");
+    EXPECT_EQ(OutputEncodersLine({}), "libmp3lame (missing), libopus (missing), flac (missing), "
+                                      "aac (missing), libvorbis (missing)");
+
+    // The ffmpeg of this machine: its list has the encoders its own banner names.
+    TToolPaths tools;
+    tools.FFmpeg = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(tools.FFmpeg.isEmpty());
+    const QStringList real = FFmpegEncoders(tools.FFmpeg);
+    EXPECT_TRUE(real.contains("aac") && real.contains("flac")) << real.join(' ').toStdString();
+    const QString report = ToolsReport(tools, 20);
+    EXPECT_TRUE(report.contains("           Encoders: " + OutputEncodersLine(real)))
+        << report.toStdString();
+    EXPECT_EQ(report.count("Encoders:"), 1);
+}
+
 TEST(FileInfoReport, ValueTextsFollowTheRules)
 {
     auto info = std::make_unique<TVideoFileInfo>();

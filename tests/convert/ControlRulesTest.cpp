@@ -101,6 +101,11 @@ TEST(ControlRules, FormatAndModeRules)
         {"mp3 preset", ofMp3, bmPreset, false, true, true, true, true, true},
         {"wav", ofWav, bmPreset, false, false, false, true, true, false},
         {"extract", ofExtract, bmCbr, false, false, false, false, false, true},
+        // The mode and presets are MP3's; the rate applies whatever mode was stored.
+        {"opus", ofOpus, bmPreset, true, false, false, true, true, true},
+        {"flac", ofFlac, bmCbr, false, false, false, true, true, true},
+        {"aac", ofAac, bmAbr, true, false, false, true, true, true},
+        {"vorbis", ofVorbis, bmCbr, true, false, false, true, true, true},
     };
     for (const Case &k : cases) {
         TMainControls c = Prepared();
@@ -115,7 +120,19 @@ TEST(ControlRules, FormatAndModeRules)
         EXPECT_EQ(s.TagPanelVisible, k.tagPanel) << k.name;
         EXPECT_EQ(s.TagSettings, k.tagPanel) << k.name;
         EXPECT_TRUE(s.AudioTrack) << k.name;
+        // The new formats say why the MP3 controls are off; the first three keep their hints.
+        const bool modern = k.format >= ofOpus;
+        EXPECT_EQ(s.BitrateModeHint.isEmpty(), !modern) << k.name;
+        EXPECT_EQ(s.BitrateHint.isEmpty(), k.format != ofFlac) << k.name;
     }
+    TControlRuleTexts german;
+    german.BitrateModeOnlyMp3 = "nur MP3";
+    german.BitrateNoneLossless = "verlustfrei";
+    TMainControls c = Prepared();
+    c.Encoder.OutputFormat = ofFlac;
+    const TControlStates s = InitControls(c, {}, german);
+    EXPECT_EQ(s.BitrateModeHint, "nur MP3");
+    EXPECT_EQ(s.BitrateHint, "verlustfrei");
 }
 
 TEST(ControlRules, OutputFolderAndRange)
@@ -175,8 +192,10 @@ TEST(ControlRules, MetadataPanel)
 // Every item of the encoder, output and metadata lists, in order, as the user sees it.
 TEST(EncoderControls, ItemTextsInOrder)
 {
-    EXPECT_EQ(OutputFormatItems(), (QStringList{"MP3 - MPEG-1 Layer 3", "WAV - Uncompressed audio",
-                                                "Try extract original audio stream"}));
+    EXPECT_EQ(OutputFormatItems(),
+              (QStringList{"MP3 - MPEG-1 Layer 3", "WAV - Uncompressed audio",
+                           "Try extract original audio stream", "Opus",
+                           "FLAC - Free Lossless Audio Codec", "AAC (M4A)", "Ogg Vorbis"}));
     EXPECT_EQ(BitrateModeItems(), (QStringList{"CBR", "ABR", "VBR - LAME preset"}));
     EXPECT_EQ(AudioBitrateItems(),
               (QStringList{"Auto", "8", "16", "24", "32", "40", "48", "56", "64", "80", "96", "112",
@@ -211,7 +230,7 @@ TEST(EncoderControls, ItemTextsInOrder)
 
 TEST(EncoderControls, ListsAndDefaults)
 {
-    EXPECT_EQ(OutputFormatItems().size(), 3);
+    EXPECT_EQ(OutputFormatItems().size(), 7);
     EXPECT_EQ(PresetItems().size(), 11);
     EXPECT_EQ(PresetItems()[3], "-V 2 : 170-210 kbit/s - Standard");
     EXPECT_EQ(PresetItems()[8], "-V 7 :  80-120 kbit/s");

@@ -336,3 +336,45 @@ TEST(EncodingParamsShell, DisplayTextSplitsLikeTheArgumentList)
         EXPECT_EQ(shellArgs, args);
     }
 }
+
+// Sources the newer formats need care with: a 5.1(side) AC-3 stream (libopus refuses that layout
+// as it is), 24-bit PCM (FLAC keeps the depth) and mono 8 kHz (libvorbis refuses the usual rates).
+TEST_F(EncodingFfmpeg, SurroundIntoOpus24BitIntoFlacLowRateIntoVorbis)
+{
+    const QString side =
+        Fixtures::Make(QStringLiteral("side51.ac3"),
+                       {"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-af",
+                        "pan=5.1(side)|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0", "-c:a", "ac3"});
+    const QString pcm24 =
+        Fixtures::Make(QStringLiteral("pcm24.wav"), {"-f", "lavfi", "-i",
+                                                     "sine=frequency=440:duration=2:sample_rate="
+                                                     "96000",
+                                                     "-c:a", "pcm_s24le"});
+    ASSERT_FALSE(side.isEmpty() || pcm24.isEmpty());
+
+    TEncoderControls c = Controls(ofOpus);
+    c.AudioVolume = 80;
+    const Probe opus = Convert(side, c, nullptr, std::nullopt, QStringLiteral("side"));
+    EXPECT_EQ(opus.codec, "opus");
+    EXPECT_EQ(opus.channels, 6);
+    EXPECT_EQ(opus.sampleRate, 48000);
+    EXPECT_NEAR(opus.duration, 2.0, 0.05);
+
+    TVideoFileInfo fi = AnalyseWithFfprobe(pcm24);
+    fi.AudioStreams[0].BitsPerSample = 24;
+    const Probe flac =
+        ConvertWith(pcm24, fi, Controls(ofFlac), nullptr, std::nullopt, QStringLiteral("deep"));
+    EXPECT_EQ(flac.codec, "flac");
+    EXPECT_EQ(flac.sampleRate, 96000);
+    const QJsonObject stream = ProbeJson(m_last.fOut)["streams"].toArray().at(0).toObject();
+    EXPECT_EQ(stream["bits_per_raw_sample"].toString(), "24");
+    EXPECT_EQ(stream["sample_fmt"].toString(), "s32");
+
+    const QString low = Fixtures::Make(QStringLiteral("mono8k.wav"),
+                                       {"-f", "lavfi", "-i", "sine=duration=2:sample_rate=8000"});
+    ASSERT_FALSE(low.isEmpty());
+    const Probe vorbis =
+        Convert(low, Controls(ofVorbis), nullptr, std::nullopt, QStringLiteral("low"));
+    EXPECT_EQ(vorbis.codec, "vorbis");
+    EXPECT_EQ(vorbis.sampleRate, 8000);
+}

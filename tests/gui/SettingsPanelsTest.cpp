@@ -94,6 +94,10 @@ TEST(SettingsPanels, OutputFormatEnablesTheControlsItUses)
         {0, 2, false, true, true, true, true},    // MP3 with a LAME preset
         {1, 0, false, false, false, true, false}, // WAV
         {2, 0, false, false, false, false, true}, // the original audio stream
+        {3, 2, true, false, false, true, true},   // Opus: its rate, whatever the MP3 mode
+        {4, 0, false, false, false, true, true},  // FLAC: lossless, no rate
+        {5, 1, true, false, false, true, true},   // AAC
+        {6, 0, true, false, false, true, true},   // Vorbis
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.format * 10 + c.bitrateMode);
@@ -112,7 +116,38 @@ TEST(SettingsPanels, OutputFormatEnablesTheControlsItUses)
         TMetadataPanel *tags = w.Window->Panels()->MetadataPanel();
         EXPECT_EQ(tags->isVisibleTo(w.Window.get()), c.tagPanel);
         EXPECT_EQ(Box(w, "cbTagSettings")->isEnabled(), c.tagPanel);
+        // A control off for one of the newer formats says why in its hint.
+        const bool newer = c.format >= 3;
+        EXPECT_EQ(Box(w, "cbBitrateMode")->toolTip() == w.Session.Strings().Main.BitrateModeOnlyMp3,
+                  newer);
+        EXPECT_EQ(Box(w, "cbAudioBitrate")->toolTip() ==
+                      w.Session.Strings().Main.BitrateNoneLossless,
+                  c.format == 4);
     }
+}
+
+// Each format offers its own rates; a rate the new format lacks becomes "Auto", and the record
+// follows the box.
+TEST(SettingsPanels, BitrateListFollowsTheFormat)
+{
+    TWindowEnv env;
+    TRunningWindow w(env, {});
+    QComboBox *rates = Box(w, "cbAudioBitrate");
+    Box(w, "cbOutputFormat")->setCurrentIndex(0);
+    rates->setCurrentText(QStringLiteral("128"));
+    Box(w, "cbOutputFormat")->setCurrentIndex(3); // Opus: 6 to 510
+    EXPECT_EQ(rates->itemText(1), QStringLiteral("6"));
+    EXPECT_EQ(rates->itemText(rates->count() - 1), QStringLiteral("510"));
+    EXPECT_EQ(rates->currentText(), QStringLiteral("128"));
+    rates->setCurrentText(QStringLiteral("6"));
+    EXPECT_EQ(w.Session.Controls().Encoder.AudioBitrate, QStringLiteral("6"));
+    Box(w, "cbOutputFormat")->setCurrentIndex(5); // AAC: 32 to 320
+    EXPECT_EQ(rates->itemText(1), QStringLiteral("32"));
+    EXPECT_EQ(rates->currentIndex(), 0);
+    EXPECT_EQ(w.Session.Controls().Encoder.AudioBitrate, rates->itemText(0));
+    Box(w, "cbOutputFormat")->setCurrentIndex(0);
+    EXPECT_EQ(rates->itemText(1), QStringLiteral("8"));
+    EXPECT_EQ(rates->count(), AudioBitrateItems().size());
 }
 
 TEST(SettingsPanels, MetadataModeAndAutoNumberingRuleTheTagFields)
@@ -317,6 +352,7 @@ TEST(SettingsPanels, GermanLanguageGivesGermanItems)
     EXPECT_EQ(Box(w, "cbOutDirMode")->itemText(4), m.OutDirMode_Custom);
     EXPECT_EQ(Box(w, "cbOutputExists")->itemText(1), m.cbOutputExists_Overwrite);
     EXPECT_EQ(Box(w, "cbOutputFormat")->itemText(2), m.ExtractAudioStream);
+    EXPECT_EQ(Box(w, "cbOutputFormat")->itemText(4), m.OutputFormat_Flac);
     EXPECT_EQ(Box(w, "cbBitrateMode")->itemText(2), m.BitrateMode_Preset);
     EXPECT_EQ(Box(w, "cbAfterConversion")->itemText(2), m.cbAfterConversion_CloseWindows);
     EXPECT_EQ(Box(w, "cbTagSettings")->itemText(1), m.Tag_Add);

@@ -90,6 +90,36 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
     ExpectSameProfile(back, defaults);
 }
 
+// Each newer format is stored by its word and comes back as itself, its rate included.
+TEST(Profiles, NewerFormatsRoundTripByTheirWords)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.ini"));
+    struct Case
+    {
+        int format;
+        const char *word, *bitrate;
+    };
+    const Case cases[] = {{ofOpus, "opus", "510"},
+                          {ofFlac, "flac", "Auto"},
+                          {ofAac, "aac", "256"},
+                          {ofVorbis, "vorbis", "32"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.word);
+        TEncoderControls saved;
+        saved.OutputFormat = k.format;
+        saved.AudioBitrate = QString::fromUtf8(k.bitrate);
+        saved.AudioSampling = QStringLiteral("48000");
+        ASSERT_TRUE(SaveProfile(path, saved));
+        EXPECT_EQ(
+            TIniFile(path).readString(QStringLiteral("AUDIO"), QStringLiteral("OutputFormat")),
+            QString::fromUtf8(k.word));
+        TEncoderControls loaded;
+        LoadProfile(path, loaded);
+        ExpectSameProfile(loaded, saved);
+    }
+}
+
 TEST(Profiles, SavingOverAProfileKeepsTheKeysItDoesNotWrite)
 {
     QTemporaryDir dir;
@@ -170,6 +200,33 @@ TEST(Profiles, LoadFallsBackPerKey)
          QStringLiteral("OutputFormat=ogg"),
          {},
          [](const TEncoderControls &c) { EXPECT_EQ(c.OutputFormat, ofMp3); }},
+        {"format opus in capitals",
+         QStringLiteral("OutputFormat=OPUS"),
+         {},
+         [](const TEncoderControls &c) { EXPECT_EQ(c.OutputFormat, ofOpus); }},
+        {"format flac mixed case",
+         QStringLiteral("OutputFormat=Flac"),
+         {},
+         [](const TEncoderControls &c) { EXPECT_EQ(c.OutputFormat, ofFlac); }},
+        {"format aac and vorbis words",
+         QStringLiteral("OutputFormat=Vorbis"),
+         {},
+         [](const TEncoderControls &c) { EXPECT_EQ(c.OutputFormat, ofVorbis); }},
+        {"opus keeps its own low rate",
+         QStringLiteral("OutputFormat=opus\r\nAudioBitrate=6"),
+         {},
+         [](const TEncoderControls &c) { EXPECT_EQ(c.AudioBitrate, QStringLiteral("6")); }},
+        {"aac has no 8 kbit/s",
+         QStringLiteral("OutputFormat=aac\r\nAudioBitrate=8"),
+         {},
+         [](const TEncoderControls &c) {
+             EXPECT_EQ(c.OutputFormat, ofAac);
+             EXPECT_EQ(c.AudioBitrate, QStringLiteral("Auto"));
+         }},
+        {"mp3 has no 510 kbit/s",
+         QStringLiteral("OutputFormat=mp3\r\nAudioBitrate=510"),
+         {},
+         [](const TEncoderControls &c) { EXPECT_EQ(c.AudioBitrate, QStringLiteral("Auto")); }},
         {"channels stereo",
          QStringLiteral("AudioChannels=2"),
          {},
