@@ -73,6 +73,8 @@
     X(btnKeepConverting)                                                                           \
     X(FilesLeftOut)                                                                                \
     X(LeftOutType)                                                                                 \
+    X(LeftOutNeedsAcceptAll)                                                                       \
+    X(LeftOutNoAudio)                                                                              \
     X(LeftOutMissing)                                                                              \
     X(LeftOutUnreadable)                                                                           \
     X(btnAcceptAllAndAdd)                                                                          \
@@ -184,6 +186,7 @@
     X(btnTagFileNameHint)                                                                          \
     X(chTagAddEncoderInfo)                                                                         \
     X(chTagAutoNumbering)                                                                          \
+    X(chCopyCover)                                                                                 \
     X(actTagCopy)                                                                                  \
     X(actTagPaste)                                                                                 \
     X(actTagClear)                                                                                 \
@@ -208,6 +211,8 @@
     X(TagErrorUnsupported)                                                                         \
     X(TagErrorReadOnly)                                                                            \
     X(TagErrorWriteFailed)                                                                         \
+    X(CoverTooLarge)                                                                               \
+    X(CoverNotWritten)                                                                             \
     X(PartialKept)                                                                                 \
     X(actHelp)                                                                                     \
     X(actGoToDonation)                                                                             \
@@ -243,6 +248,7 @@
     X(TagTrackCountHint)                                                                           \
     X(TagAutoNumberingHint)                                                                        \
     X(TagAddEncoderInfoHint)                                                                       \
+    X(CopyCoverHint)                                                                               \
     X(TagsLibraryHint)                                                                             \
     X(CannotWriteProfile)                                                                          \
     X(lblSimultaneousConversions)                                                                  \
@@ -444,6 +450,7 @@
     X(FileIsFolder)                                                                                \
     X(NotARegularFile)                                                                             \
     X(FileNotAccepted)                                                                             \
+    X(FileNeedsAcceptAll)                                                                          \
     X(NameNotUtf8)                                                                                 \
     X(ListFileUnreadable)                                                                          \
     X(ListEntry)                                                                                   \

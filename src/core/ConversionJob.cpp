@@ -13,6 +13,7 @@
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
+#include "tags/CoverArt.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,6 +169,8 @@ struct TFinishWork
     TMetadataControls Panel;
     TTagRowValues Row;
     TTagRunValues Run;
+    bool CopyCover = false; // after the tags: the source's cover into the output
+    TCoverTools CoverTools;
     bool WriteDates = false;
     TFileDates Dates;
 };
@@ -177,6 +180,7 @@ struct TFinishOutcome
 {
     QString Out;
     int TagResult = trOk;
+    TCoverResult Cover;
 };
 
 // The source's container metadata as the MediaInfo stage of the row's analysis read it; nothing
@@ -200,7 +204,7 @@ std::optional<TTagRec> KnownContainerTags(const TVideoFileInfo &info)
 
 TFinishOutcome FinishOutput(const TFinishWork &work)
 {
-    TFinishOutcome outcome{work.Out, trOk};
+    TFinishOutcome outcome{work.Out, trOk, {}};
     if (!QFileInfo(work.Out).isFile())
         return outcome;
     if (work.WriteTags) {
@@ -210,6 +214,8 @@ TFinishOutcome FinishOutput(const TFinishWork &work)
             outcome.TagResult = trWriteFailed;
         }
     }
+    if (work.CopyCover)
+        outcome.Cover = CopyCover(work.In, work.Out, work.CoverTools);
     // After the tags: saving them touches the file's dates.
     if (work.WriteDates)
         WriteFileDates(work.Out, work.Dates);
@@ -314,6 +320,7 @@ private:
     QString FinalName(const TRow &row, QString &status, QString &err) const;
     void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
+    void ReportCover(const TFinishOutcome &outcome);
     QString TagErrorText(int code) const;
     TCommitPolicy CommitPolicy() const;
 
@@ -759,7 +766,7 @@ void TConversionPass::FinishRow(TRow &row)
     if (row.Fatal.isEmpty()) {
         Judge(row);
         const TFinishWork &work = row.Work;
-        row.Finish = TFinishOutcome{work.Out, trOk};
+        row.Finish = TFinishOutcome{work.Out, trOk, {}};
         if (row.Verdict.Keep() && (work.WriteTags || work.WriteDates))
             row.Finish = FinishOutput(work);
     }
@@ -815,6 +822,9 @@ TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &targe
         work.Run.Probe = m_snap.Tools.Probe;
         work.Run.FFmpegPath = m_snap.Tools.FFmpeg;
         work.Run.SourceContainerTags = KnownContainerTags(*row.Analysis->Info);
+        // "No metadata" leaves the output bare, cover included.
+        work.CopyCover = enc.CopyCover && work.Panel.TagSettings != tsNoMetadata;
+        work.CoverTools = {m_snap.Tools.FFprobe, m_snap.Tools.FFmpeg};
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
     work.Dates = row.Dates;
@@ -1011,12 +1021,29 @@ TCommitPolicy TConversionPass::CommitPolicy() const
 
 void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
 {
+    ReportCover(outcome);
     if (outcome.TagResult == trOk)
         return;
     ++m_warningCount;
     qCWarning(lcConvert) << "tags not written" << outcome.Out << outcome.TagResult;
     Q_EMIT m_job.ErrorLogEntry(
         FormatMsg(m_texts.TagsNotWritten, outcome.Out, TagErrorText(outcome.TagResult)), 0);
+}
+
+void TConversionPass::ReportCover(const TFinishOutcome &outcome)
+{
+    const TCoverResult &cover = outcome.Cover;
+    QString text;
+    if (cover.Status == TCoverStatus::TooLarge)
+        text = FormatMsg(m_texts.CoverTooLarge, outcome.Out,
+                         GroupDigits(cover.Bytes, QLatin1Char(' ')));
+    else if (cover.Status == TCoverStatus::WriteFailed)
+        text = FormatMsg(m_texts.CoverNotWritten, outcome.Out, TagErrorText(cover.TagResult));
+    else
+        return;
+    ++m_warningCount;
+    qCWarning(lcConvert) << "cover not copied" << outcome.Out << int(cover.Status) << cover.Bytes;
+    Q_EMIT m_job.ErrorLogEntry(text, 0);
 }
 
 QString TConversionPass::TagErrorText(int code) const
@@ -1123,6 +1150,8 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.TagErrorUnsupported = s.Main.TagErrorUnsupported;
     t.TagErrorReadOnly = s.Main.TagErrorReadOnly;
     t.TagErrorWriteFailed = s.Main.TagErrorWriteFailed;
+    t.CoverTooLarge = s.Main.CoverTooLarge;
+    t.CoverNotWritten = s.Main.CoverNotWritten;
     t.PartialKept = s.Main.PartialKept;
     t.OutputName.Skipped = s.Main.Skipped;
     t.OutputName.OK_Overwritten = s.Main.OK_Overwritten;

@@ -69,8 +69,8 @@ QIcon ThemeIcon(const char *name, TTagIcon fallback)
 
 } // namespace
 
-TMetadataPanel::TMetadataPanel(TMetadataControls &controls, QWidget *parent)
-    : TCollapsiblePanel(QStringLiteral("fpTag"), parent), m_c(controls)
+TMetadataPanel::TMetadataPanel(TMetadataControls &controls, bool &copyCover, QWidget *parent)
+    : TCollapsiblePanel(QStringLiteral("fpTag"), parent), m_c(controls), m_copyCover(copyCover)
 {
     CreateWidgets();
     ConnectWidgets();
@@ -109,6 +109,8 @@ void TMetadataPanel::CreateWidgets()
     m_cbGenres->setMinimumContentsLength(16);
     m_chAddEncoderInfo = new QCheckBox(p);
     m_chAddEncoderInfo->setObjectName(QStringLiteral("chTagAddEncoderInfo"));
+    m_chCopyCover = new QCheckBox(p);
+    m_chCopyCover->setObjectName(QStringLiteral("chCopyCover"));
     std::tie(m_lblComment, m_meComment) =
         NewFieldRow<QPlainTextEdit>(p, "lblTagComment", "meTagComment");
     m_meComment->setTabChangesFocus(true);
@@ -181,7 +183,12 @@ void TMetadataPanel::CreateWidgets()
     grid->addWidget(m_cbGenres, 6, 1, Qt::AlignLeft);
 
     grid->addItem(new QSpacerItem(16, 1), 1, 2);
-    grid->addWidget(m_chAddEncoderInfo, 1, 3, 1, 2);
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(m_chAddEncoderInfo);
+    checks->addSpacing(12);
+    checks->addWidget(m_chCopyCover);
+    checks->addStretch(1);
+    grid->addLayout(checks, 1, 3, 1, 2);
     grid->addWidget(m_lblComment, 2, 3, Qt::AlignTop);
     grid->addWidget(m_meComment, 2, 4, 3, 1);
     grid->addWidget(m_lblMP3Tags, 5, 3);
@@ -229,6 +236,10 @@ void TMetadataPanel::ConnectWidgets()
     connect(m_chAddEncoderInfo, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_updating)
             m_c.AddEncoderInfo = on;
+    });
+    connect(m_chCopyCover, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating)
+            m_copyCover = on;
     });
     connect(m_cbMP3Tags, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_updating && index >= 0)
@@ -318,6 +329,8 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
     m_btnFileName->setText(m.btnTagFileName);
     m_chAutoNumbering->setText(m.chTagAutoNumbering);
     m_chAddEncoderInfo->setText(m.chTagAddEncoderInfo);
+    m_chCopyCover->setText(m.chCopyCover);
+    m_chCopyCover->setAccessibleName(Bare(m.chCopyCover));
     m_actCopy->setText(m.actTagCopy);
     m_actPaste->setText(m.actTagPaste);
     m_actClear->setText(m.actTagClear);
@@ -328,6 +341,7 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
     SetHint(m_edTrackCount, m.TagTrackCountHint);
     SetHint(m_chAutoNumbering, m.TagAutoNumberingHint);
     SetHint(m_chAddEncoderInfo, m.TagAddEncoderInfoHint);
+    SetHint(m_chCopyCover, m.CopyCoverHint);
     const QString library = FormatMsg(m.TagsLibraryHint, AppInfo::TagsLibraryPage());
     SetHint(m_lblTagsLibrary, library);
     m_lblTagsLibrary->setAccessibleName(library);
@@ -360,6 +374,7 @@ void TMetadataPanel::LoadFromControls()
     if (m_cbGenres->currentText() != m_c.Genre)
         m_cbGenres->setEditText(m_c.Genre);
     m_chAddEncoderInfo->setChecked(m_c.AddEncoderInfo);
+    m_chCopyCover->setChecked(m_copyCover);
     if (m_meComment->toPlainText() != m_c.Comment)
         m_meComment->setPlainText(m_c.Comment);
     SetIndex(m_cbMP3Tags, int(m_c.MP3TagsToWrite));
@@ -382,6 +397,8 @@ void TMetadataPanel::ApplyStates(const TControlStates &st)
              m_chAddEncoderInfo, m_lblComment, m_meComment, m_lblMP3Tags, m_cbMP3Tags, m_lblAACTags,
              m_cbAACTags})
         w->setEnabled(st.TagOtherFields);
+    // Without metadata the output takes no cover either.
+    m_chCopyCover->setEnabled(st.TagSettings && m_c.TagSettings != tsNoMetadata);
     m_actCopy->setEnabled(st.TagOtherFields);
     m_actClear->setEnabled(st.TagOtherFields);
     m_actPaste->setEnabled(st.actTagPaste);

@@ -66,7 +66,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     std::map<QString, int> perRecord;
     for (const auto &k : s.Keys())
         ++perRecord[k.Field.section(QLatin1Char('.'), 0, 0)];
-    EXPECT_EQ(perRecord[QStringLiteral("Main")], 238);
+    EXPECT_EQ(perRecord[QStringLiteral("Main")], 244);
     EXPECT_EQ(perRecord[QStringLiteral("Errors")], 22);
     EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 46);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 32);
@@ -75,7 +75,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 7);
     EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 16);
     EXPECT_EQ(perRecord[QStringLiteral("CheckUpdate")], 12);
-    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 16);
+    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 17);
     EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }
 
