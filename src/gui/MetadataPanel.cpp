@@ -84,6 +84,8 @@ void TMetadataPanel::CreateWidgets()
     // Created in reading order, which is also the tab order.
     std::tie(m_lblTagSettings, m_cbTagSettings) =
         NewComboRow(p, "lblTagSettings", "cbTagSettings", TListWidth::Items);
+    m_chCopyCover = new QCheckBox(p);
+    m_chCopyCover->setObjectName(QStringLiteral("chCopyCover"));
     std::tie(m_lblArtist, m_edArtist) = NewFieldRow<QLineEdit>(p, "lblTagArtist", "edTagArtist");
     std::tie(m_lblAlbum, m_edAlbum) = NewFieldRow<QLineEdit>(p, "lblTagAlbum", "edTagAlbum");
     std::tie(m_lblTitle, m_edTitle) = NewFieldRow<QLineEdit>(p, "lblTagTitle", "edTagTitle");
@@ -109,8 +111,6 @@ void TMetadataPanel::CreateWidgets()
     m_cbGenres->setMinimumContentsLength(16);
     m_chAddEncoderInfo = new QCheckBox(p);
     m_chAddEncoderInfo->setObjectName(QStringLiteral("chTagAddEncoderInfo"));
-    m_chCopyCover = new QCheckBox(p);
-    m_chCopyCover->setObjectName(QStringLiteral("chCopyCover"));
     std::tie(m_lblComment, m_meComment) =
         NewFieldRow<QPlainTextEdit>(p, "lblTagComment", "meTagComment");
     m_meComment->setTabChangesFocus(true);
@@ -150,6 +150,8 @@ void TMetadataPanel::CreateWidgets()
     auto *top = new QHBoxLayout;
     top->addWidget(m_lblTagSettings);
     top->addWidget(m_cbTagSettings);
+    top->addSpacing(12);
+    top->addWidget(m_chCopyCover);
     top->addStretch(1);
     top->addWidget(m_btnCopy);
     top->addWidget(m_btnPaste);
@@ -183,12 +185,7 @@ void TMetadataPanel::CreateWidgets()
     grid->addWidget(m_cbGenres, 6, 1, Qt::AlignLeft);
 
     grid->addItem(new QSpacerItem(16, 1), 1, 2);
-    auto *checks = new QHBoxLayout;
-    checks->addWidget(m_chAddEncoderInfo);
-    checks->addSpacing(12);
-    checks->addWidget(m_chCopyCover);
-    checks->addStretch(1);
-    grid->addLayout(checks, 1, 3, 1, 2);
+    grid->addWidget(m_chAddEncoderInfo, 1, 3, 1, 2);
     grid->addWidget(m_lblComment, 2, 3, Qt::AlignTop);
     grid->addWidget(m_meComment, 2, 4, 3, 1);
     grid->addWidget(m_lblMP3Tags, 5, 3);
