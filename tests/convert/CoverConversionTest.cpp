@@ -191,3 +191,17 @@ TEST_F(CoverConversionTest, ACoverOver16MegabytesIsLoggedNotCopied)
                                              "than 16 MB.")))
         << text.toStdString();
 }
+
+// Audio files of extensions outside the media list convert like any other once listed.
+TEST_F(CoverConversionTest, AudioFilesOfOtherTypesConvert)
+{
+    for (const QString &ext : {QStringLiteral("aif"), QStringLiteral("wv"), QStringLiteral("spx")})
+        Add(Fixtures::AudioOfType(ext), QStringLiteral("sound_") + ext + QLatin1Char('.') + ext);
+    ASSERT_EQ(m_list.rowCount(), 3);
+    ASSERT_TRUE(Run().Succeeded());
+    for (const char *name : {"sound_aif.mp3", "sound_wv.mp3", "sound_spx.mp3"}) {
+        SCOPED_TRACE(name);
+        const QString out = Path(QStringLiteral("out/")) + QString::fromLatin1(name);
+        EXPECT_EQ(StreamTypes(out), QStringList{QStringLiteral("audio")});
+    }
+}

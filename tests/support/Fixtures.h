@@ -55,8 +55,8 @@ QString CoverPng();
 // A 2 s tagged audio file (the tags of FlvMp3) made by ffmpeg with CoverPng as its cover, by the
 // extension: "mp3" (APIC), "m4a" (covr), "flac" (PICTURE), "mka" (a Matroska attachment).
 QString AudioWithCover(const QString &ext);
-// 2 s audio files whose extensions are not in the media list: AIFF ("aif"), WavPack ("wv"),
-// Speex in Ogg ("spx").
+// 2 s audio files of types users name by extensions that the Flash video list lacks: AIFF ("aif")
+// and Speex in Ogg ("spx"), whose extensions the media list lacks too, and WavPack ("wv").
 QString AudioOfType(const QString &ext);
 
 // Every function returns an empty text (after reporting the failure) when the file cannot be
