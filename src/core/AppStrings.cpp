@@ -231,6 +231,9 @@ void TAppStrings::SetEN()
     Main.btnKeepConverting = T("Keep converting");
     Main.FilesLeftOut = T("These files were not added:");
     Main.LeftOutType = T("%s: this type of file is not accepted");
+    Main.LeftOutNeedsAcceptAll = T("%s: an audio file of a type that is added only with \"Accept "
+                                   "every media file\" (Options)");
+    Main.LeftOutNoAudio = T("%s: no audio stream was found in this file");
     Main.LeftOutMissing = T("%s: the file does not exist");
     Main.LeftOutUnreadable = T("%s: the file cannot be read");
     Main.btnAcceptAllAndAdd = T("Accept every media file and add them");
@@ -353,6 +356,7 @@ void TAppStrings::SetEN()
     Main.btnTagFileNameHint = T("File name");
     Main.chTagAddEncoderInfo = T("Add encoder info");
     Main.chTagAutoNumbering = T("Auto numbering");
+    Main.chCopyCover = T("Copy cover");
     Main.actTagCopy = T("Copy metadata");
     Main.actTagPaste = T("Paste metadata");
     Main.actTagClear = T("Clear all metadata fields");
@@ -377,6 +381,10 @@ void TAppStrings::SetEN()
     Main.TagErrorUnsupported = T("this file format cannot hold the chosen kind of tags.");
     Main.TagErrorReadOnly = T("the file is read-only.");
     Main.TagErrorWriteFailed = T("saving the tags failed.");
+    Main.CoverTooLarge = T("The output \"%s\" was made without the cover picture of its source: at "
+                           "%s bytes the picture is larger than 16 MB.");
+    Main.CoverNotWritten =
+        T("The output \"%s\" was made, but the cover picture could not be written into it: %s");
     Main.PartialKept = T("partial output kept: %s (%s of %s s)");
     Main.actHelp = T("Help");
     Main.actGoToDonation = T("DONATION");
@@ -413,6 +421,8 @@ void TAppStrings::SetEN()
     Main.TagAutoNumberingHint =
         T("Numbers the outputs in list order; chapters get their chapter number");
     Main.TagAddEncoderInfoHint = T("Writes the program and its encoder settings into the tags");
+    Main.CopyCoverHint = T("Copies the cover picture of the source into the output (MP3, M4A, "
+                           "FLAC, Ogg and Opus; not with \"No metadata\")");
     Main.TagsLibraryHint = T("Tags library - %s");
     Main.CannotWriteProfile = T("Cannot write the encoder settings to \"%s\".");
     Main.lblSimultaneousConversions = T("Simultaneous conversions:");
@@ -631,6 +641,8 @@ void TAppStrings::SetEN()
     CommandLine.FileIsFolder = T("%s: is a folder, not a file; left out");
     CommandLine.NotARegularFile = T("%s: not a regular file; left out");
     CommandLine.FileNotAccepted = T("%s: this file type is not accepted; left out");
+    CommandLine.FileNeedsAcceptAll = T("%s: an audio file of a type that is accepted only with "
+                                       "\"Accept every media file\"; left out");
     CommandLine.NameNotUtf8 = T("%s: cannot be read: the name is not valid UTF-8");
     CommandLine.ListFileUnreadable = T("%s: the file list cannot be read; left out");
     CommandLine.ListEntry = T("%s (listed in %s)");

@@ -73,6 +73,8 @@
     X(btnKeepConverting)                                                                           \
     X(FilesLeftOut)                                                                                \
     X(LeftOutType)                                                                                 \
+    X(LeftOutNeedsAcceptAll)                                                                       \
+    X(LeftOutNoAudio)                                                                              \
     X(LeftOutMissing)                                                                              \
     X(LeftOutUnreadable)                                                                           \
     X(btnAcceptAllAndAdd)                                                                          \
@@ -190,6 +192,7 @@
     X(btnTagFileNameHint)                                                                          \
     X(chTagAddEncoderInfo)                                                                         \
     X(chTagAutoNumbering)                                                                          \
+    X(chCopyCover)                                                                                 \
     X(actTagCopy)                                                                                  \
     X(actTagPaste)                                                                                 \
     X(actTagClear)                                                                                 \
@@ -214,6 +217,8 @@
     X(TagErrorUnsupported)                                                                         \
     X(TagErrorReadOnly)                                                                            \
     X(TagErrorWriteFailed)                                                                         \
+    X(CoverTooLarge)                                                                               \
+    X(CoverNotWritten)                                                                             \
     X(PartialKept)                                                                                 \
     X(actHelp)                                                                                     \
     X(actGoToDonation)                                                                             \
@@ -249,6 +254,7 @@
     X(TagTrackCountHint)                                                                           \
     X(TagAutoNumberingHint)                                                                        \
     X(TagAddEncoderInfoHint)                                                                       \
+    X(CopyCoverHint)                                                                               \
     X(TagsLibraryHint)                                                                             \
     X(CannotWriteProfile)                                                                          \
     X(lblSimultaneousConversions)                                                                  \
@@ -450,6 +456,7 @@
     X(FileIsFolder)                                                                                \
     X(NotARegularFile)                                                                             \
     X(FileNotAccepted)                                                                             \
+    X(FileNeedsAcceptAll)                                                                          \
     X(NameNotUtf8)                                                                                 \
     X(ListFileUnreadable)                                                                          \
     X(ListEntry)                                                                                   \

@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 
 #include "base/AppInfo.h"
+#include "core/AudioProbe.h"
 #include "core/FileListAdd.h"
 #include "core/LstFile.h"
 #include "core/OutputFormats.h"
@@ -61,9 +62,16 @@ bool NameIsRepresentable(const QString &name)
 std::optional<TArgumentProblem> FileProblem(const QString &name, const TFileList &list)
 {
     const QFileInfo info(name);
-    if (info.isFile())
-        return list.IsAcceptedFile(name) ? std::nullopt
-                                         : std::optional(TArgumentProblem::FileNotAccepted);
+    if (info.isFile()) {
+        if (list.IsAcceptedFile(name))
+            return std::nullopt;
+        // An audio file of another extension is taken once "Accept every media file" is on.
+        const TFileListAddSettings &settings = list.AddSettings();
+        if (!settings.AcceptAllMediaFiles && !TFileList::IsMediaFileExt(name) &&
+            HasAudioStream(name, settings))
+            return TArgumentProblem::FileNeedsAcceptAll;
+        return TArgumentProblem::FileNotAccepted;
+    }
     if (info.isDir())
         return TArgumentProblem::FileIsFolder;
     if (info.exists())
@@ -491,6 +499,8 @@ QString ArgumentWarningText(const TArgumentWarning &warning, const TCommandLineM
         return FormatMsg(texts.NotARegularFile, subject);
     case TArgumentProblem::FileNotAccepted:
         return FormatMsg(texts.FileNotAccepted, subject);
+    case TArgumentProblem::FileNeedsAcceptAll:
+        return FormatMsg(texts.FileNeedsAcceptAll, subject);
     case TArgumentProblem::NameNotUtf8:
         return FormatMsg(texts.NameNotUtf8, subject);
     case TArgumentProblem::ListFileUnreadable:

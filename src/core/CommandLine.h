@@ -22,7 +22,9 @@ enum class TArgumentProblem {
     FileIsFolder,
     NotARegularFile,
     FileNotAccepted,
-    NameNotUtf8, // the name came with bytes that are not UTF-8: no file can be opened by it
+    FileNeedsAcceptAll, // an audio file of another extension, while "Accept every media file" is
+                        // off
+    NameNotUtf8,        // the name came with bytes that are not UTF-8: no file can be opened by it
     ListFileUnreadable,
 };
 

@@ -14,6 +14,7 @@
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
+#include "tags/CoverArt.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,8 @@ struct TFinishWork
     TMetadataControls Panel;
     TTagRowValues Row;
     TTagRunValues Run;
+    bool CopyCover = false; // after the tags: the source's cover into the output
+    TCoverTools CoverTools;
     bool WriteDates = false;
     TFileDates Dates;
 };
@@ -181,6 +184,7 @@ struct TFinishOutcome
     QString Out;
     TTagResult TagResult = TTagResult::Ok;
     QString TagMessage;
+    TCoverResult Cover;
 };
 
 // The source's container metadata as the MediaInfo stage of the row's analysis read it; nothing
@@ -204,7 +208,7 @@ std::optional<TTagRec> KnownContainerTags(const TVideoFileInfo &info)
 
 TFinishOutcome FinishOutput(const TFinishWork &work)
 {
-    TFinishOutcome outcome{work.Out, TTagResult::Ok, {}};
+    TFinishOutcome outcome{work.Out, TTagResult::Ok, {}, {}};
     if (!QFileInfo(work.Out).isFile())
         return outcome;
     if (work.WriteTags) {
@@ -215,6 +219,8 @@ TFinishOutcome FinishOutput(const TFinishWork &work)
             outcome.TagMessage = QString::fromLocal8Bit(e.what());
         }
     }
+    if (work.CopyCover)
+        outcome.Cover = CopyCover(work.In, work.Out, work.CoverTools);
     // After the tags: saving them touches the file's dates.
     if (work.WriteDates)
         WriteFileDates(work.Out, work.Dates);
@@ -319,6 +325,7 @@ private:
     TOutputName FinalName(const TRow &row) const;
     void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
+    void ReportCover(const TFinishOutcome &outcome);
     QString TagErrorText(TTagResult code) const;
     TCommitPolicy CommitPolicy() const;
 
@@ -770,7 +777,7 @@ void TConversionPass::FinishRow(TRow &row)
     if (row.Fatal.isEmpty()) {
         Judge(row);
         const TFinishWork &work = row.Work;
-        row.Finish = TFinishOutcome{work.Out, TTagResult::Ok, {}};
+        row.Finish = TFinishOutcome{work.Out, TTagResult::Ok, {}, {}};
         if (row.Verdict.Keep() && (work.WriteTags || work.WriteDates))
             row.Finish = FinishOutput(work);
     }
@@ -827,6 +834,9 @@ TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &targe
         work.Run.Probe = m_snap.Tools.Probe;
         work.Run.FFmpegPath = m_snap.Tools.FFmpeg;
         work.Run.SourceContainerTags = KnownContainerTags(*row.Analysis->Info);
+        // "No metadata" leaves the output bare, cover included.
+        work.CopyCover = enc.CopyCover && work.Panel.TagSettings != tsNoMetadata;
+        work.CoverTools = {m_snap.Tools.FFprobe, m_snap.Tools.FFmpeg};
     }
     work.WriteDates = m_snap.Controls.Output.KeepDates && row.DatesRead;
     work.Dates = row.Dates;
@@ -1021,6 +1031,7 @@ TCommitPolicy TConversionPass::CommitPolicy() const
 
 void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
 {
+    ReportCover(outcome);
     if (outcome.TagResult == TTagResult::Ok)
         return;
     ++m_warningCount;
@@ -1030,6 +1041,22 @@ void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
     if (!outcome.TagMessage.isEmpty())
         reason += QStringLiteral(" (") + outcome.TagMessage + QLatin1Char(')');
     Q_EMIT m_job.ErrorLogEntry(FormatMsg(m_texts.TagsNotWritten, outcome.Out, reason), 0);
+}
+
+void TConversionPass::ReportCover(const TFinishOutcome &outcome)
+{
+    const TCoverResult &cover = outcome.Cover;
+    QString text;
+    if (cover.Status == TCoverStatus::TooLarge)
+        text = FormatMsg(m_texts.CoverTooLarge, outcome.Out,
+                         GroupDigits(cover.Bytes, QLatin1Char(' ')));
+    else if (cover.Status == TCoverStatus::WriteFailed)
+        text = FormatMsg(m_texts.CoverNotWritten, outcome.Out, TagErrorText(cover.TagResult));
+    else
+        return;
+    ++m_warningCount;
+    qCWarning(lcConvert) << "cover not copied" << outcome.Out << int(cover.Status) << cover.Bytes;
+    Q_EMIT m_job.ErrorLogEntry(text, 0);
 }
 
 QString TConversionPass::TagErrorText(TTagResult code) const
@@ -1138,6 +1165,8 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.TagErrorUnsupported = s.Main.TagErrorUnsupported;
     t.TagErrorReadOnly = s.Main.TagErrorReadOnly;
     t.TagErrorWriteFailed = s.Main.TagErrorWriteFailed;
+    t.CoverTooLarge = s.Main.CoverTooLarge;
+    t.CoverNotWritten = s.Main.CoverNotWritten;
     t.PartialKept = s.Main.PartialKept;
     t.OutputName.Skipped = s.Main.Skipped;
     t.OutputName.OK_Overwritten = s.Main.OK_Overwritten;

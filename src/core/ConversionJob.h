@@ -46,6 +46,8 @@ struct TDriverTexts
     QString TagErrorUnsupported; // Main.TagErrorUnsupported
     QString TagErrorReadOnly;    // Main.TagErrorReadOnly
     QString TagErrorWriteFailed; // Main.TagErrorWriteFailed
+    QString CoverTooLarge;       // Main.CoverTooLarge (the output, then the picture's bytes)
+    QString CoverNotWritten;     // Main.CoverNotWritten (the output, then the reason)
     QString PartialKept;         // Main.PartialKept (the name, the seconds made, the seconds asked)
     TOutputNameTexts OutputName;
     TCommitTexts Commit;

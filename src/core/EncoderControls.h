@@ -75,6 +75,9 @@ struct TEncoderControls
     int TimeEndS = 0;
     int TimeEndMs = 0;
 
+    // chCopyCover (in the metadata panel): the source's cover goes into outputs that take one.
+    bool CopyCover = true;
+
     bool operator==(const TEncoderControls &) const = default;
 };
 

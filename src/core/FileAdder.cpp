@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "core/AddBatch.h"
+#include "core/AudioProbe.h"
 #include "core/FileList.h"
 #include "core/FileListAdd.h"
 #include "core/FolderScan.h"
@@ -26,8 +27,9 @@ bool IsListFileName(const QString &path)
 class TRequestExpander
 {
 public:
-    TRequestExpander(bool acceptAllMediaFiles, const std::function<bool()> &aborted)
-        : m_acceptAll(acceptAllMediaFiles), m_aborted(aborted)
+    TRequestExpander(bool acceptAllMediaFiles, const std::function<bool()> &aborted,
+                     const TAudioTest &hasAudio)
+        : m_acceptAll(acceptAllMediaFiles), m_aborted(aborted), m_hasAudio(hasAudio)
     {}
 
     void AddItem(const TAddRequest::TItem &item, bool acceptDirectories)
@@ -70,11 +72,13 @@ private:
             return; // a folder where folders are not taken
         const bool accepted =
             m_acceptAll ? TFileList::IsMediaFileExt(name) : TFileList::IsFlashVideoExt(name);
-        if (!accepted) {
-            if (!fromFolder || TFileList::IsMediaFileExt(name))
+        if (!accepted && fromFolder) {
+            if (TFileList::IsMediaFileExt(name))
                 LeftOut.NotAccepted.append(fullPath);
             return;
         }
+        if (!accepted && !AcceptedByContent(fullPath, info))
+            return;
         // Regular files only: a FIFO or device with a media extension would block the analysers.
         if (!info.exists())
             LeftOut.Missing.append(fullPath);
@@ -84,6 +88,26 @@ private:
             LeftOut.Unreadable.append(fullPath);
         else
             Paths.append(fullPath);
+    }
+
+    // A named file the extensions refuse: one of an extension outside the media list is judged by
+    // the audio in it. Folder scans keep to the extensions; probing every file of a tree would
+    // take long. A file left out is noted in LeftOut.
+    bool AcceptedByContent(const QString &fullPath, const QFileInfo &info)
+    {
+        if (!m_hasAudio || TFileList::IsMediaFileExt(fullPath) || !info.isFile() ||
+            !info.isReadable()) {
+            LeftOut.NotAccepted.append(fullPath);
+            return false;
+        }
+        const bool audio = m_hasAudio(fullPath);
+        if (audio && m_acceptAll)
+            return true;
+        (audio         ? LeftOut.NeedsAcceptAll
+         : m_acceptAll ? LeftOut.NoAudio
+                       : LeftOut.NotAccepted)
+            .append(fullPath);
+        return false;
     }
 
     void AddFolder(const QString &folder)
@@ -114,6 +138,7 @@ private:
 
     const bool m_acceptAll;
     const std::function<bool()> &m_aborted;
+    const TAudioTest &m_hasAudio;
 };
 
 } // namespace
@@ -191,9 +216,10 @@ QString DialogsInitialDirOf(const TAddRequest &request)
 }
 
 QStringList AddRequestPaths(const TAddRequest &request, bool acceptAllMediaFiles,
-                            const std::function<bool()> &aborted, TAddLeftOut *leftOut)
+                            const std::function<bool()> &aborted, TAddLeftOut *leftOut,
+                            const TAudioTest &hasAudio)
 {
-    TRequestExpander expander(acceptAllMediaFiles, aborted);
+    TRequestExpander expander(acceptAllMediaFiles, aborted, hasAudio);
     for (const TAddRequest::TItem &item : request.Items) {
         if (expander.Aborted())
             break;
@@ -274,16 +300,21 @@ bool TFileAdder::Start(const TAddRequest &request)
     // Made before the hand-over is marked: the pool only moves it (see base/HandOver.h).
     std::function<void()> expand = [this, id = job->Id, request,
                                     acceptAll = job->Settings.AcceptAllMediaFiles,
+                                    settings = job->Settings,
                                     aborted = AbortTest(m_list, job->Stop)] {
         HandOverReceived();
         TAddLeftOut leftOut;
-        const QStringList paths = AddRequestPaths(request, acceptAll, aborted, &leftOut);
+        const TAudioTest hasAudio = [&settings](const QString &path) {
+            return HasAudioStream(path, settings);
+        };
+        const QStringList paths = AddRequestPaths(request, acceptAll, aborted, &leftOut, hasAudio);
         HandOverSent();
         QMetaObject::invokeMethod(
             this, "OnRequestExpanded", Qt::QueuedConnection, Q_ARG(quint64, id),
             Q_ARG(QStringList, paths), Q_ARG(QStringList, leftOut.UnreadableListFiles),
             Q_ARG(QStringList, leftOut.NotAccepted), Q_ARG(QStringList, leftOut.Missing),
-            Q_ARG(QStringList, leftOut.Unreadable));
+            Q_ARG(QStringList, leftOut.Unreadable), Q_ARG(QStringList, leftOut.NeedsAcceptAll),
+            Q_ARG(QStringList, leftOut.NoAudio));
         HandOverSent(); // the call read this object; the destructor waits for the pool
     };
     HandOverSent();
@@ -315,16 +346,22 @@ void TFileAdder::FinishIfAborted()
 void TFileAdder::OnRequestExpanded(quint64 jobId, const QStringList &paths,
                                    const QStringList &unreadableListFiles,
                                    const QStringList &notAccepted, const QStringList &missing,
-                                   const QStringList &unreadable)
+                                   const QStringList &unreadable, const QStringList &needsAcceptAll,
+                                   const QStringList &noAudio)
 {
     HandOverReceived();
     if (!m_job || m_job->Id != jobId)
         return; // a request that was aborted meanwhile
     for (const QString &listFile : unreadableListFiles)
         Q_EMIT ListFileUnreadable(listFile);
-    if (!notAccepted.isEmpty() || !missing.isEmpty() || !unreadable.isEmpty()) {
-        Q_EMIT FilesLeftOut(notAccepted, missing, unreadable);
-    }
+    TAddLeftOut leftOut;
+    leftOut.NotAccepted = notAccepted;
+    leftOut.NeedsAcceptAll = needsAcceptAll;
+    leftOut.NoAudio = noAudio;
+    leftOut.Missing = missing;
+    leftOut.Unreadable = unreadable;
+    if (!leftOut.IsEmpty())
+        Q_EMIT FilesLeftOut(leftOut);
     if (Aborted()) {
         Finish(true);
         return;

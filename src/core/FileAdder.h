@@ -51,29 +51,46 @@ struct TAddRequest
 QString DialogsInitialDirOf(const TAddRequest &request);
 
 // What a request named but could not add, each as an absolute path: files of a type not accepted
-// (from a folder only media files, which "Accept every media file" would take), names of no
-// existing file, files that cannot be read, and list files that cannot be read.
+// (from a folder only media files, which "Accept every media file" would take), audio files of an
+// extension outside the media list while "Accept every media file" is off, files of such an
+// extension without an audio stream while it is on, names of no existing file, files that cannot
+// be read, and list files that cannot be read.
 struct TAddLeftOut
 {
     QStringList NotAccepted;
+    QStringList NeedsAcceptAll;
+    QStringList NoAudio;
     QStringList Missing;
     QStringList Unreadable;
     QStringList UnreadableListFiles;
     bool IsEmpty() const
     {
-        return NotAccepted.isEmpty() && Missing.isEmpty() && Unreadable.isEmpty() &&
-               UnreadableListFiles.isEmpty();
+        return NotAccepted.isEmpty() && NeedsAcceptAll.isEmpty() && NoAudio.isEmpty() &&
+               Missing.isEmpty() && Unreadable.isEmpty() && UnreadableListFiles.isEmpty();
+    }
+    // Those of another request of the same adding (not the list files, which are told apart).
+    void Append(const TAddLeftOut &other)
+    {
+        NotAccepted += other.NotAccepted;
+        NeedsAcceptAll += other.NeedsAcceptAll;
+        NoAudio += other.NoAudio;
+        Missing += other.Missing;
+        Unreadable += other.Unreadable;
     }
 };
 
+// Whether a file holds an audio stream (HasAudioStream with the adding's settings).
+using TAudioTest = std::function<bool(const QString &path)>;
+
 // The names a request stands for, in order: list files read, folders scanned (then filtered by
 // the accepted extensions), every name made an absolute clean path, and only accepted existing
-// readable regular files kept. Duplicates stay; the list drops them. aborted is asked between
-// scan steps; leftOut (when given) receives what was named but left out. Runs on any thread: it
-// touches no list.
+// readable regular files kept. A named (not scanned) file of an extension outside the media list
+// is asked of hasAudio (when given): with acceptAllMediaFiles it is kept when it holds audio.
+// Duplicates stay; the list drops them. aborted is asked between scan steps; leftOut (when given)
+// receives what was named but left out. Runs on any thread: it touches no list.
 QStringList AddRequestPaths(const TAddRequest &request, bool acceptAllMediaFiles,
                             const std::function<bool()> &aborted = {},
-                            TAddLeftOut *leftOut = nullptr);
+                            TAddLeftOut *leftOut = nullptr, const TAudioTest &hasAudio = {});
 
 // Adds files to a file list without blocking the list's thread: the window's way of adding.
 //
@@ -125,8 +142,7 @@ Q_SIGNALS:
     void ListFileUnreadable(const QString &listFile);
     // Once per request, before its rows arrive, when it named files it leaves out (see
     // TAddLeftOut; the list files are told by ListFileUnreadable).
-    void FilesLeftOut(const QStringList &notAccepted, const QStringList &missing,
-                      const QStringList &unreadable);
+    void FilesLeftOut(const TAddLeftOut &leftOut);
 
 private:
     struct TJob;
@@ -136,7 +152,9 @@ private:
     Q_INVOKABLE void OnRequestExpanded(quint64 jobId, const QStringList &paths,
                                        const QStringList &unreadableListFiles,
                                        const QStringList &notAccepted, const QStringList &missing,
-                                       const QStringList &unreadable);
+                                       const QStringList &unreadable,
+                                       const QStringList &needsAcceptAll,
+                                       const QStringList &noAudio);
     Q_INVOKABLE void FinishIfAborted();
     void PostDrain();
     Q_INVOKABLE void DrainResults();

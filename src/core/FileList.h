@@ -114,7 +114,9 @@ public:
     // Extension tests, case ignored, the extension taken without its point.
     static bool IsFlashVideoExt(const QString &fileName);
     static bool IsMediaFileExt(const QString &fileName);
-    bool IsAcceptedFile(const QString &fileName) const; // by AcceptAllMediaFiles
+    // By AcceptAllMediaFiles: the Flash video extensions, or the media extensions and any other
+    // file in which the analysis finds an audio stream.
+    bool IsAcceptedFile(const QString &fileName) const;
 
 Q_SIGNALS:
     // After every operation that changes rows or check marks: the main window refreshes its

@@ -3,6 +3,7 @@
 #include "base/Log.h"
 #include "base/Utils.h"
 #include "core/AddBatch.h"
+#include "core/AudioProbe.h"
 #include "core/TagWriting.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
@@ -315,7 +316,10 @@ const QStringList &AcceptedExtensions(bool acceptAllMediaFiles)
 
 bool TFileList::IsAcceptedFile(const QString &fileName) const
 {
-    return m_settings->AcceptAllMediaFiles ? IsMediaFileExt(fileName) : IsFlashVideoExt(fileName);
+    if (!m_settings->AcceptAllMediaFiles)
+        return IsFlashVideoExt(fileName);
+    // Another extension than the media list's: audio in the file is what counts.
+    return IsMediaFileExt(fileName) || HasAudioStream(fileName, *m_settings);
 }
 
 bool TFileList::PrepareAdd(const QString &fileName, QString &fullPath) const

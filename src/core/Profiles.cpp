@@ -162,6 +162,7 @@ bool SaveProfile(const QString &fileName, const TEncoderControls &c)
                                                               : 0;
     ini.writeInteger(SecAudio, QStringLiteral("AudioChannels"), channelIndex);
     ini.writeInteger(SecAudio, QStringLiteral("Volume"), c.AudioVolume);
+    ini.writeBool(SecAudio, QStringLiteral("CopyCover"), c.CopyCover);
 
     WriteTime(ini, QStringLiteral("TimeStart"), c.TimeStart, c.TimeStartH, c.TimeStartM,
               c.TimeStartS, c.TimeStartMs);
@@ -196,6 +197,7 @@ void LoadProfile(const QString &fileName, TEncoderControls &c, const QString &au
     // The track bar's own range starts at 1.
     c.AudioVolume = std::max(
         1, std::clamp(ini.readInteger(SecAudio, QStringLiteral("Volume"), c.AudioVolume), 0, 300));
+    c.CopyCover = ini.readBool(SecAudio, QStringLiteral("CopyCover"), c.CopyCover);
 
     ReadTime(ini, QStringLiteral("TimeStart"), c.TimeStart, c.TimeStartH, c.TimeStartM,
              c.TimeStartS, c.TimeStartMs);

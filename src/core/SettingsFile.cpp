@@ -12,6 +12,7 @@ namespace {
 
 const QString SecMain = QStringLiteral("MAIN");
 const QString SecProgress = QStringLiteral("PROGRESS");
+const QString SecAudio = QStringLiteral("AUDIO");
 
 QString K(const char *key)
 {
@@ -261,6 +262,7 @@ bool LoadSettingsFromIni(const QString &iniName, TAppParams &params, TMainContro
     params.AcceptAllMediaFiles = ini.readBool(SecMain, K("AcceptAllMediaFiles"), false);
     ReadTools(ini, params);
     ReadPanelsAndTags(ini, window, controls.Tags);
+    controls.Encoder.CopyCover = ini.readBool(SecAudio, K("CopyCover"), controls.Encoder.CopyCover);
 
     params.LanguageIni = ini.readString(SecMain, K("LanguageIni"), params.LanguageIni);
     strings.SetEN();
@@ -340,6 +342,7 @@ bool SaveSettingsToIni(const QString &iniName, const TAppParams &params,
     ini.writeInteger(SecMain, K("SimultaneousConversions"), params.SimultaneousConversions);
     ini.writeBool(SecMain, K("AcceptAllMediaFiles"), params.AcceptAllMediaFiles);
     ini.writeBool(SecMain, K("ColumnsAutoFit"), w.AutoFitColumns);
+    ini.writeBool(SecAudio, K("CopyCover"), c.Encoder.CopyCover);
     for (const TColumnInfo &column : w.Columns) {
         if (column.Tag == 0 && !column.Name.isEmpty())
             ini.writeString(SecMain, column.Name, ColumnInfoToIniStr(column));

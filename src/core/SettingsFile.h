@@ -10,7 +10,8 @@
 class TAppStrings;
 
 // The settings file ("Quelvo.ini"): section "MAIN" holds the main window's state and the
-// application-wide switches, section "PROGRESS" the progress window's. Read once at start, after
+// application-wide switches, section "PROGRESS" the progress window's, section "AUDIO" the
+// "CopyCover" choice (which profiles carry too). Read once at start, after
 // the last-session profile; written once at close.
 
 // Reads "MAIN" into the records, in the order the program applies it. A missing file changes

@@ -333,12 +333,7 @@ TFormMain::TFormMain(TSession &session, TMainWindowHooks hooks, QWidget *parent)
     ConnectActions();
     statusBar();
     connect(&m_session.FileAdder(), &TFileAdder::FilesLeftOut, this,
-            [this](const QStringList &notAccepted, const QStringList &missing,
-                   const QStringList &unreadable) {
-                m_leftOut.NotAccepted += notAccepted;
-                m_leftOut.Missing += missing;
-                m_leftOut.Unreadable += unreadable;
-            });
+            [this](const TAddLeftOut &leftOut) { m_leftOut.Append(leftOut); });
     connect(&m_session.FileAdder(), &TFileAdder::ListFileUnreadable, this,
             [this](const QString &file) {
                 m_hooks.Warning(this, m_session.Strings().Main.Warning,
@@ -1282,6 +1277,8 @@ void TFormMain::TellLeftOut()
             lines << FormatMsg(format, path);
     };
     add(leftOut.NotAccepted, m.LeftOutType);
+    add(leftOut.NeedsAcceptAll, m.LeftOutNeedsAcceptAll);
+    add(leftOut.NoAudio, m.LeftOutNoAudio);
     add(leftOut.Missing, m.LeftOutMissing);
     add(leftOut.Unreadable, m.LeftOutUnreadable);
     // A long list would push the buttons off the screen; the rest is in the details.
@@ -1296,6 +1293,7 @@ void TFormMain::TellLeftOut()
             if (TFileList::IsMediaFileExt(path))
                 acceptable << path;
         }
+        acceptable += leftOut.NeedsAcceptAll;
     }
     if (m_leftOutMessage)
         m_leftOutMessage->close();

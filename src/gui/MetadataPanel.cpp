@@ -69,8 +69,8 @@ QIcon ThemeIcon(const char *name, TTagIcon fallback)
 
 } // namespace
 
-TMetadataPanel::TMetadataPanel(TMetadataControls &controls, QWidget *parent)
-    : TCollapsiblePanel(QStringLiteral("fpTag"), parent), m_c(controls)
+TMetadataPanel::TMetadataPanel(TMetadataControls &controls, bool &copyCover, QWidget *parent)
+    : TCollapsiblePanel(QStringLiteral("fpTag"), parent), m_c(controls), m_copyCover(copyCover)
 {
     CreateWidgets();
     ConnectWidgets();
@@ -84,6 +84,8 @@ void TMetadataPanel::CreateWidgets()
     // Created in reading order, which is also the tab order.
     std::tie(m_lblTagSettings, m_cbTagSettings) =
         NewComboRow(p, "lblTagSettings", "cbTagSettings", TListWidth::Items);
+    m_chCopyCover = new QCheckBox(p);
+    m_chCopyCover->setObjectName(QStringLiteral("chCopyCover"));
     std::tie(m_lblArtist, m_edArtist) = NewFieldRow<QLineEdit>(p, "lblTagArtist", "edTagArtist");
     std::tie(m_lblAlbum, m_edAlbum) = NewFieldRow<QLineEdit>(p, "lblTagAlbum", "edTagAlbum");
     std::tie(m_lblTitle, m_edTitle) = NewFieldRow<QLineEdit>(p, "lblTagTitle", "edTagTitle");
@@ -148,6 +150,8 @@ void TMetadataPanel::CreateWidgets()
     auto *top = new QHBoxLayout;
     top->addWidget(m_lblTagSettings);
     top->addWidget(m_cbTagSettings);
+    top->addSpacing(12);
+    top->addWidget(m_chCopyCover);
     top->addStretch(1);
     top->addWidget(m_btnCopy);
     top->addWidget(m_btnPaste);
@@ -229,6 +233,10 @@ void TMetadataPanel::ConnectWidgets()
     connect(m_chAddEncoderInfo, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_updating)
             m_c.AddEncoderInfo = on;
+    });
+    connect(m_chCopyCover, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_updating)
+            m_copyCover = on;
     });
     connect(m_cbMP3Tags, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_updating && index >= 0)
@@ -318,6 +326,8 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
     m_btnFileName->setText(m.btnTagFileName);
     m_chAutoNumbering->setText(m.chTagAutoNumbering);
     m_chAddEncoderInfo->setText(m.chTagAddEncoderInfo);
+    m_chCopyCover->setText(m.chCopyCover);
+    m_chCopyCover->setAccessibleName(Bare(m.chCopyCover));
     m_actCopy->setText(m.actTagCopy);
     m_actPaste->setText(m.actTagPaste);
     m_actClear->setText(m.actTagClear);
@@ -328,6 +338,7 @@ void TMetadataPanel::SetLang(const TAppStrings &strings, const TControlItemLists
     SetHint(m_edTrackCount, m.TagTrackCountHint);
     SetHint(m_chAutoNumbering, m.TagAutoNumberingHint);
     SetHint(m_chAddEncoderInfo, m.TagAddEncoderInfoHint);
+    SetHint(m_chCopyCover, m.CopyCoverHint);
     const QString library = FormatMsg(m.TagsLibraryHint, AppInfo::TagsLibraryPage());
     SetHint(m_lblTagsLibrary, library);
     m_lblTagsLibrary->setAccessibleName(library);
@@ -360,6 +371,7 @@ void TMetadataPanel::LoadFromControls()
     if (m_cbGenres->currentText() != m_c.Genre)
         m_cbGenres->setEditText(m_c.Genre);
     m_chAddEncoderInfo->setChecked(m_c.AddEncoderInfo);
+    m_chCopyCover->setChecked(m_copyCover);
     if (m_meComment->toPlainText() != m_c.Comment)
         m_meComment->setPlainText(m_c.Comment);
     SetIndex(m_cbMP3Tags, int(m_c.MP3TagsToWrite));
@@ -382,6 +394,8 @@ void TMetadataPanel::ApplyStates(const TControlStates &st)
              m_chAddEncoderInfo, m_lblComment, m_meComment, m_lblMP3Tags, m_cbMP3Tags, m_lblAACTags,
              m_cbAACTags})
         w->setEnabled(st.TagOtherFields);
+    // Without metadata the output takes no cover either.
+    m_chCopyCover->setEnabled(st.TagSettings && m_c.TagSettings != tsNoMetadata);
     m_actCopy->setEnabled(st.TagOtherFields);
     m_actClear->setEnabled(st.TagOtherFields);
     m_actPaste->setEnabled(st.actTagPaste);

@@ -17,12 +17,12 @@ class QToolButton;
 
 // The metadata panel under the file list ("fpTag"): the metadata mode, the ten tag fields, the
 // tag kinds and the copy, paste and clear buttons. Its widgets show and edit the metadata part of
-// the session's control record.
+// the session's control record, and the "Copy cover" choice (copyCover, which profiles carry).
 class TMetadataPanel : public TCollapsiblePanel
 {
     Q_OBJECT
 public:
-    explicit TMetadataPanel(TMetadataControls &controls, QWidget *parent = nullptr);
+    TMetadataPanel(TMetadataControls &controls, bool &copyCover, QWidget *parent = nullptr);
 
     void SetLang(const TAppStrings &strings, const TControlItemLists &items);
     // The record into the widgets.
@@ -47,6 +47,7 @@ private:
     void UpdateLinkColour();
 
     TMetadataControls &m_c;
+    bool &m_copyCover;
     TTagBuffer m_buffer;
     bool m_updating = false;
 
@@ -69,6 +70,7 @@ private:
     QLabel *m_lblGenre = nullptr;
     QComboBox *m_cbGenres = nullptr;
     QCheckBox *m_chAddEncoderInfo = nullptr;
+    QCheckBox *m_chCopyCover = nullptr;
     QLabel *m_lblComment = nullptr;
     QPlainTextEdit *m_meComment = nullptr;
     QLabel *m_lblMP3Tags = nullptr;

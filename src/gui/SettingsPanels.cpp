@@ -157,7 +157,8 @@ TSettingsPanels::TSettingsPanels(TSession &session, QWidget *parent)
     layout->addWidget(m_scroll, 1);
     setMinimumWidth(80);
 
-    m_tagPanel = new TMetadataPanel(m_session.Controls().Tags);
+    m_tagPanel =
+        new TMetadataPanel(m_session.Controls().Tags, m_session.Controls().Encoder.CopyCover);
     ConnectWidgets();
 }
 

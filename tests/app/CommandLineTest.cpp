@@ -514,3 +514,27 @@ TEST_F(CommandLineWarningsTest, LeftOutFilesAndListLinesAreReportedWithTheirReas
 }
 
 } // namespace
+
+// An audio file of an extension outside the media list: named on the command line, it is added
+// with "Accept every media file" and otherwise left out with a word saying what it would need.
+TEST_F(CommandLineWarningsTest, AnAudioFileOfAnotherTypeNeedsAcceptEveryMediaFile)
+{
+    const QString aif = Fixtures::CopyTo(Fixtures::AudioOfType(QStringLiteral("aif")), m_tmp.path(),
+                                         QStringLiteral("sound.aif"));
+    // The list takes the settings of the application, as the session gives them.
+    m_list.SetAddSettings(FileListAddSettingsFromAppParams(m_params));
+    ParseCollecting({aif});
+    EXPECT_EQ(m_list.rowCount(), 0);
+    ASSERT_EQ(m_warnings.size(), 1);
+    ExpectWarning(m_warnings[0], TArgumentProblem::FileNeedsAcceptAll, aif);
+    EXPECT_EQ(ArgumentWarningText(m_warnings[0], TAppStrings().CommandLine),
+              aif + QStringLiteral(": an audio file of a type that is accepted only with \"Accept "
+                                   "every media file\"; left out"));
+
+    m_params.AcceptAllMediaFiles = true;
+    m_list.SetAddSettings(FileListAddSettingsFromAppParams(m_params));
+    ParseCollecting({aif});
+    EXPECT_TRUE(m_warnings.isEmpty());
+    ASSERT_EQ(m_list.rowCount(), 1);
+    EXPECT_EQ(m_list.GetNgFullFileName(0), aif);
+}

@@ -62,6 +62,7 @@ TState Changed(const TAppParams &start)
     s.controls.Tags.AutoNumbering = false;
     s.controls.Tags.MP3TagsToWrite = mttwID3v1;
     s.controls.Tags.AACTagsToWrite = atteBoth;
+    s.controls.Encoder.CopyCover = false;
     auto &w = s.window;
     w.fpOutputExpanded = false;
     w.fpProfileExpanded = false;
@@ -111,6 +112,7 @@ void ExpectSameSettings(const TState &a, const TState &b)
     EXPECT_EQ(a.controls.Tags.AutoNumbering, b.controls.Tags.AutoNumbering);
     EXPECT_EQ(a.controls.Tags.MP3TagsToWrite, b.controls.Tags.MP3TagsToWrite);
     EXPECT_EQ(a.controls.Tags.AACTagsToWrite, b.controls.Tags.AACTagsToWrite);
+    EXPECT_EQ(a.controls.Encoder.CopyCover, b.controls.Encoder.CopyCover);
     const auto &x = a.window;
     const auto &y = b.window;
     EXPECT_EQ(x.fpOutputExpanded, y.fpOutputExpanded);
@@ -222,6 +224,7 @@ TEST(SettingsFile, NewFileKeyOrder)
     EXPECT_EQ(ini.keys(QStringLiteral("MAIN")), expected);
     EXPECT_EQ(ini.keys(QStringLiteral("PROGRESS")),
               QStringList({"CloseAfterConversion", "Left", "Top", "Width", "Height"}));
+    EXPECT_EQ(ini.keys(QStringLiteral("AUDIO")), QStringList({"CopyCover"}));
     EXPECT_FALSE(ini.valueExists(QStringLiteral("MAIN"), QStringLiteral("colStatusInt")));
     EXPECT_FALSE(ini.valueExists(QStringLiteral("MAIN"), QStringLiteral("colFileType")));
     EXPECT_EQ(ini.readString(QStringLiteral("MAIN"), QStringLiteral("colStatus")),

@@ -75,7 +75,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     EXPECT_EQ(perRecord[QStringLiteral("ToolsInfo")], 7);
     EXPECT_EQ(perRecord[QStringLiteral("DirectoryList")], 16);
     EXPECT_EQ(perRecord[QStringLiteral("CheckUpdate")], 12);
-    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 16);
+    EXPECT_EQ(perRecord[QStringLiteral("CommandLine")], 17);
     EXPECT_EQ(s.LanguageName, QStringLiteral("English"));
 }
 

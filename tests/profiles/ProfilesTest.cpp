@@ -32,6 +32,7 @@ void ExpectSameProfile(const TEncoderControls &a, const TEncoderControls &b)
     EXPECT_EQ(a.TimeEndM, b.TimeEndM);
     EXPECT_EQ(a.TimeEndS, b.TimeEndS);
     EXPECT_EQ(a.TimeEndMs, b.TimeEndMs);
+    EXPECT_EQ(a.CopyCover, b.CopyCover);
 }
 
 QString Profile(const QString &main, const QString &audio = {}, const QString &additional = {})
@@ -56,6 +57,7 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
     saved.AudioSampling = QStringLiteral("22050");
     saved.AudioChannels = QStringLiteral("1 - Mono");
     saved.AudioVolume = 250;
+    saved.CopyCover = false;
     saved.TimeStart = true;
     saved.TimeStartH = 1, saved.TimeStartM = 2, saved.TimeStartS = 3, saved.TimeStartMs = 4;
     saved.TimeEnd = true;
@@ -69,7 +71,7 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
     const QString expected = QStringLiteral(
         "[MAIN]\r\nAppName=Quelvo\r\nAppVer=" QUELVO_VERSION "\r\n"
         "[AUDIO]\r\nOutputFormat=WAV\r\nAudioBitrate=192\r\nAudioBitrateMode=1\r\nLamePreset=7\r\n"
-        "AudioSampling=22050\r\nAudioChannels=1\r\nVolume=250\r\n"
+        "AudioSampling=22050\r\nAudioChannels=1\r\nVolume=250\r\nCopyCover=0\r\n"
         "[ADDITIONAL]\r\nTimeStart=1\r\nTimeStartH=1\r\nTimeStartM=2\r\nTimeStartS=3\r\n"
         "TimeStartMs=4\r\nTimeEnd=1\r\nTimeEndH=10\r\nTimeEndM=59\r\nTimeEndS=60\r\n"
         "TimeEndMs=999\r\n");

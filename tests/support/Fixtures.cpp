@@ -343,6 +343,49 @@ QString ManyChapters(int seconds, int chapters)
         });
 }
 
+QString CoverPng()
+{
+    return MakeOnce(QStringLiteral("cover.png"), [](const QString &out) {
+        return RunFfmpeg(TestPicture(1, QStringLiteral("64x48"), 1) +
+                             QStringList{QStringLiteral("-frames:v"), QStringLiteral("1")},
+                         out);
+    });
+}
+
+QString AudioWithCover(const QString &ext)
+{
+    const QString png = CoverPng();
+    if (png.isEmpty())
+        return {};
+    return MakeOnce(QStringLiteral("with_cover.") + ext, [&](const QString &out) {
+        QStringList args = Sine(44100, 2);
+        if (ext == QLatin1String("mka")) {
+            args << QStringLiteral("-attach") << png << QStringLiteral("-metadata:s:t")
+                 << QStringLiteral("mimetype=image/png") << QStringLiteral("-c:a")
+                 << QStringLiteral("libvorbis");
+        } else {
+            const QString codec = ext == QLatin1String("mp3")   ? QStringLiteral("libmp3lame")
+                                  : ext == QLatin1String("m4a") ? QStringLiteral("aac")
+                                                                : QStringLiteral("flac");
+            args << QStringLiteral("-i") << png << QStringLiteral("-map") << QStringLiteral("0")
+                 << QStringLiteral("-map") << QStringLiteral("1") << QStringLiteral("-c:a") << codec
+                 << QStringLiteral("-c:v") << QStringLiteral("copy")
+                 << QStringLiteral("-disposition:v") << QStringLiteral("attached_pic");
+        }
+        return RunFfmpeg(args + Tags(), out);
+    });
+}
+
+QString AudioOfType(const QString &ext)
+{
+    return MakeOnce(QStringLiteral("audio_type.") + ext, [&](const QString &out) {
+        QStringList args = Sine(ext == QLatin1String("spx") ? 16000 : 44100, 2);
+        if (ext == QLatin1String("spx"))
+            args << QStringLiteral("-c:a") << QStringLiteral("libspeex");
+        return RunFfmpeg(args, out);
+    });
+}
+
 QString Make(const QString &name, const QStringList &arguments)
 {
     return MakeOnce(name, [&](const QString &path) { return RunFfmpeg(arguments, path); });

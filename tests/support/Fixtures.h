@@ -50,6 +50,15 @@ QString LongLowRate(int seconds);
 // file: ffmpeg prints every chapter in its banner.
 QString ManyChapters(int seconds, int chapters);
 
+// A small PNG picture (64 x 48), the cover of AudioWithCover.
+QString CoverPng();
+// A 2 s tagged audio file (the tags of FlvMp3) made by ffmpeg with CoverPng as its cover, by the
+// extension: "mp3" (APIC), "m4a" (covr), "flac" (PICTURE), "mka" (a Matroska attachment).
+QString AudioWithCover(const QString &ext);
+// 2 s audio files of types users name by extensions that the Flash video list lacks: AIFF ("aif")
+// and Speex in Ogg ("spx"), whose extensions the media list lacks too, and WavPack ("wv").
+QString AudioOfType(const QString &ext);
+
 // Every function returns an empty text (after reporting the failure) when the file cannot be
 // made.
 
