@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tags/Tags.h"
+
 #include <QByteArray>
 #include <QString>
 
