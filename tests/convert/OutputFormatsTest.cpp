@@ -125,8 +125,8 @@ TEST(OutputFormats, AudioParamsTable)
          "-vn -sn -c:a flac -sample_fmt s32 -bits_per_raw_sample 24"},
         {"flac ignores a damaged rate", ofFlac, "x", "Auto", bmCbr, aac128,
          "-vn -sn -c:a flac -sample_fmt s16"},
-        {"vorbis damaged rate", ofVorbis, "x", "Auto", bmCbr, aac128, "ERROR"},
-        {"opus damaged sampling", ofOpus, "Auto", "48k", bmCbr, aac128, "ERROR"},
+        {"vorbis damaged rate", ofVorbis, "x", "Auto", bmCbr, aac128, ""},
+        {"opus damaged sampling", ofOpus, "Auto", "48k", bmCbr, aac128, ""},
     };
     for (const Case &k : cases) {
         TEncoderControls c;
@@ -136,6 +136,8 @@ TEST(OutputFormats, AudioParamsTable)
         c.BitrateMode = k.mode;
         TEncodingParams ep;
         EXPECT_EQ(GetAudioParamsStr(ep, c, k.fi), QString::fromUtf8(k.expected)) << k.name;
+        // A damaged text gives no audio part and marks the parameters.
+        EXPECT_EQ(ep.ParamsDamaged, *k.expected == 0) << k.name;
     }
 
     // Channels, volume and the chosen track follow as for the other formats.
