@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 QByteArray Md5(const QByteArray &bytes)
@@ -108,8 +110,8 @@ protected:
 
 } // namespace
 
-// MP3, M4A and Matroska sources with a PNG cover, to MP3 and as their own stream: the cover's
-// bytes arrive unchanged.
+// MP3, M4A, FLAC and Matroska sources with a PNG cover, to every output format that holds a
+// cover and as their own stream: the cover's bytes arrive unchanged.
 TEST_F(CoverConversionTest, TheSourcesCoverReachesTheOutputByteForByte)
 {
     const QByteArray expected = Md5(FileBytes(Fixtures::CoverPng()));
@@ -119,11 +121,12 @@ TEST_F(CoverConversionTest, TheSourcesCoverReachesTheOutputByteForByte)
         int format;
         const char *output;
     };
-    const TCase cases[] = {{"mp3", ofMp3, "with_cover_mp3.mp3"},
-                           {"m4a", ofMp3, "with_cover_m4a.mp3"},
-                           {"mka", ofMp3, "with_cover_mka.mp3"},
-                           {"m4a", ofExtract, "with_cover_m4a.m4a"},
-                           {"flac", ofExtract, "with_cover_flac.flac"}};
+    const TCase cases[] = {
+        {"mp3", ofMp3, "with_cover_mp3.mp3"},        {"m4a", ofMp3, "with_cover_m4a.mp3"},
+        {"mka", ofMp3, "with_cover_mka.mp3"},        {"m4a", ofExtract, "with_cover_m4a.m4a"},
+        {"flac", ofExtract, "with_cover_flac.flac"}, {"mp3", ofOpus, "with_cover_mp3.opus"},
+        {"m4a", ofFlac, "with_cover_m4a.flac"},      {"flac", ofAac, "with_cover_flac.m4a"},
+        {"mka", ofVorbis, "with_cover_mka.ogg"}};
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.output);
         m_list.ClearFileList();
@@ -149,24 +152,31 @@ TEST_F(CoverConversionTest, TheSourcesCoverReachesTheOutputByteForByte)
 TEST_F(CoverConversionTest, CopyCoverOffAndNoMetadataLeaveNoCover)
 {
     Add(Fixtures::AudioWithCover(QStringLiteral("mp3")), QStringLiteral("song.mp3"));
-    const QString out = Path(QStringLiteral("out/song.mp3"));
+    for (const auto &[format, name] :
+         {std::pair{int(ofMp3), "song.mp3"}, std::pair{int(ofFlac), "song.flac"},
+          std::pair{int(ofOpus), "song.opus"}}) {
+        SCOPED_TRACE(name);
+        const QString out = Path(QStringLiteral("out/")) + QString::fromLatin1(name);
+        m_controls.Encoder.OutputFormat = format;
+        m_controls.Tags.TagSettings = tsCopyFromSource;
 
-    m_controls.Encoder.CopyCover = false;
-    ASSERT_TRUE(Run().Succeeded());
-    EXPECT_FALSE(ReadCover(out).has_value());
-    EXPECT_EQ(StreamTypes(out), QStringList{QStringLiteral("audio")});
-    TTagRec tags;
-    ReadFileTags(out, tags);
-    EXPECT_EQ(tags.Title, QString::fromUtf8(Fixtures::TagTitle));
+        m_controls.Encoder.CopyCover = false;
+        ASSERT_TRUE(Run().Succeeded());
+        EXPECT_FALSE(ReadCover(out).has_value());
+        EXPECT_EQ(StreamTypes(out), QStringList{QStringLiteral("audio")});
+        TTagRec tags;
+        ReadFileTags(out, tags);
+        EXPECT_EQ(tags.Title, QString::fromUtf8(Fixtures::TagTitle));
 
-    QFile::remove(out);
-    m_controls.Encoder.CopyCover = true;
-    m_controls.Tags.TagSettings = tsNoMetadata;
-    ASSERT_TRUE(Run().Succeeded());
-    EXPECT_FALSE(ReadCover(out).has_value());
-    EXPECT_EQ(StreamTypes(out), QStringList{QStringLiteral("audio")});
-    ReadFileTags(out, tags);
-    EXPECT_EQ(tags, TTagRec());
+        QFile::remove(out);
+        m_controls.Encoder.CopyCover = true;
+        m_controls.Tags.TagSettings = tsNoMetadata;
+        ASSERT_TRUE(Run().Succeeded());
+        EXPECT_FALSE(ReadCover(out).has_value());
+        EXPECT_EQ(StreamTypes(out), QStringList{QStringLiteral("audio")});
+        ReadFileTags(out, tags);
+        EXPECT_EQ(tags, TTagRec());
+    }
 }
 
 // A cover over 16 MB: the output is made and tagged without it, and the log says why.
