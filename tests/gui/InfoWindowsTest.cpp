@@ -331,8 +331,15 @@ TEST(Playback, OneFfplayAtATimeAndNoneLeftBehind)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player->Playing(); }, 60000));
     const qint64 first = player->Pid();
     EXPECT_EQ(w->Window->Grid()->FocusedRow(), 0);
-    const QStringList args = Processes::Arguments(first);
-    EXPECT_TRUE(args.contains(Fixtures::FlvMp3Long(30))) << args.join(' ').toStdString();
+    // The child may not have reached ffplay's exec yet when it counts as started.
+    QStringList args;
+    EXPECT_TRUE(Processes::WaitFor(
+        [&] {
+            args = Processes::Arguments(first);
+            return args.contains(Fixtures::FlvMp3Long(30));
+        },
+        10000))
+        << args.join(' ').toStdString();
     EXPECT_TRUE(args.contains(QStringLiteral("-window_title")));
 
     play->trigger();

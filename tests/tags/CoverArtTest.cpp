@@ -100,7 +100,7 @@ TEST(CoverArt, WritingReplacesTheCoverAndKeepsTheTags)
         tags.SetTag(TagField::Title, QStringLiteral("Kept"));
         ASSERT_EQ(tags.SaveToFile(out, ttAutomatic), TTagResult::Ok);
         TCoverPicture first = FixturePicture();
-        first.Data = QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg", 24);
+        first.Data = QByteArray("\xFF\xD8\xFF\xE0 not really a jpeg");
         first.MimeType = QStringLiteral("image/jpeg");
         ASSERT_EQ(WriteCover(out, first), TTagResult::Ok);
         ASSERT_EQ(WriteCover(out, FixturePicture()), TTagResult::Ok);
