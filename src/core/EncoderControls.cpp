@@ -2,7 +2,6 @@
 
 #include "base/Utils.h"
 #include "core/AppStrings.h"
-#include "core/EncodingParams.h"
 #include "core/ListFiles.h"
 
 #include <QDir>
@@ -348,4 +347,10 @@ TControlItemLists ControlItemLists(const TAppStrings &strings)
     lists.Genres = GenreItems();
     lists.Genres.sort(Qt::CaseInsensitive);
     return lists;
+}
+
+QString VolumeToStr(int percent)
+{
+    // Always a point as decimal mark, whatever the locale.
+    return QString::number(percent / 100.0, 'f', 2);
 }

@@ -185,5 +185,7 @@ void PrepareControls(TMainControls &c, const QString &autoText = DefaultAutoText
 // overwrite choice, date option and metadata are left alone.
 void SetDefaultParams(TMainControls &c, const QString &autoText = DefaultAutoText);
 
+// The volume factor as ffmpeg's volume filter takes it ("1.25"), whatever the locale.
+QString VolumeToStr(int percent);
 // The volume value label text: VolumeToStr of the position and "x" ("1.00x").
 QString VolumeLabelText(int position);

@@ -128,12 +128,6 @@ int RoundToMp3Bitrate(int bitrate, int minimum, int maximum)
     return it == rates.end() ? maximum : *it;
 }
 
-QString VolumeToStr(int percent)
-{
-    // Always a point as decimal mark, whatever the locale.
-    return QString::number(percent / 100.0, 'f', 2);
-}
-
 QString CodecToExt(const QString &codec, const QString &defaultExt)
 {
     const QString c = codec.toLower().trimmed();

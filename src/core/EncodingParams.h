@@ -115,7 +115,6 @@ QString MsToSecStr4(qint64 ms);
 
 QString GetAudioCodecStr(const TEncoderControls &c);
 int RoundToMp3Bitrate(int bitrate, int minimum, int maximum);
-QString VolumeToStr(int percent);
 QString CodecToExt(const QString &codec, const QString &defaultExt);
 
 // Output extension for the settings and the analysed input ("WAV" upper case when the extract

@@ -4,12 +4,12 @@
 #include "base/Utils.h"
 #include "core/AddBatch.h"
 #include "core/AudioProbe.h"
-#include "core/TagWriting.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/ProbeClient.h"
 #include "media/VideoFileInfo.h"
+#include "tags/TagRecord.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,73 +2,18 @@
 
 #include "core/AppParams.h"
 #include "core/EncoderControls.h"
+#include "tags/TagRecord.h"
 #include "tags/Tags.h"
 
 #include <QString>
 #include <memory>
 
-class TProbeClient;
-
 #include <optional>
 
-// Reading a source's tags for the file list and writing tags into the outputs of a conversion run.
+// Writing tags into the outputs of a conversion run.
 
-// The ten tag fields of one file.
-struct TTagRec
-{
-    QString Artist;
-    QString Album;
-    QString Title;
-    QString Genre;
-    QString Year;
-    QString Comment;
-    QString TrackNo;
-    QString TrackCount;
-    QString EncodedBy;
-    QString EncoderSettings;
-
-    bool operator==(const TTagRec &) const = default;
-};
-
-// A field holding exactly this text is not written: the output keeps the value it already has.
-inline const QString TagCopyMarker = QStringLiteral("<@COPY>");
 // In the title box: the source file's name without folder and extension.
 inline const QString TagFileNamePlaceholder = QStringLiteral("<FILE_NAME>");
-
-void ClearTagRec(TTagRec &rec);
-
-// ---------------------------------------------------------------- container metadata
-
-// The metadata of a container that TagLib cannot read (FLV, Matroska, ...) from ffprobe's JSON
-// report (-show_format -print_format json): title, artist, album, date, genre, comment, track
-// ("n" or "n/total") and encoded_by of the format's tags, names compared without regard to case.
-TTagRec ParseContainerTags(const QString &ffprobeJson);
-// The same from the container's tags as a key/value list (names compared without regard to
-// case); ParseContainerTags reads ffprobe's report through it.
-TTagRec ContainerTagRecFromPairs(const QList<QPair<QString, QString>> &tags);
-// Runs ffprobe on the file; false when it could not run or printed no usable report.
-bool ReadContainerTags(const QString &ffprobePath, const QString &fileName, TTagRec &rec);
-
-// Where a source's container metadata comes from: the probe helper when it serves FFmpegPath
-// (TProbeClient::ServesFFmpeg), else ffprobe; neither when both are empty.
-struct TContainerTagSource
-{
-    QString FFprobePath;
-    std::shared_ptr<TProbeClient> Probe;
-    QString FFmpegPath;
-    // What the analysis of the row already read; when set, nothing is read again.
-    std::optional<TTagRec> Known = std::nullopt;
-};
-// Reads the file's container metadata from the source; false when none could be read. A file
-// the helper fails on (it crashed or hung) is read with ffprobe.
-bool ReadContainerTags(const TContainerTagSource &source, const QString &fileName, TTagRec &rec);
-
-// ---------------------------------------------------------------- file operations
-
-// Fills the record from the file's tags (all fields empty when it has none). A file TagLib cannot
-// read, or where it finds no tag, gets its container metadata through ffprobe instead, when
-// ffprobePath is given (FLV, Matroska, ...).
-void ReadFileTags(const QString &fileName, TTagRec &rec, const QString &ffprobePath = {});
 
 // Copies the source's tags into the destination as the given kind; the source's container
 // metadata stands in when TagLib cannot read the source (and ffprobePath is given). The source's
