@@ -5,11 +5,11 @@
 //
 // Usage: quelvo_bench_AddAsync [files=1000] [rounds=3]
 
-#include "core/AppParams.h"
-#include "core/FileAdder.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
 #include "media/MediaInfoAnalysis.h"
+#include "settings/AppParams.h"
 #include "support/Fixtures.h"
 #include "support/LoopGapMeter.h"
 

@@ -4,12 +4,12 @@
 //
 // Usage: quelvo_bench_AddFiles [files=1000] [bigFiles=10000]
 
-#include "core/AppParams.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/TagWriting.h"
+#include "convert/TagWriting.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
+#include "settings/AppParams.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

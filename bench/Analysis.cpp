@@ -3,9 +3,9 @@
 // ratio to one "ffprobe -v quiet <file>" start timed in the same rounds. The MediaInfo analysis is
 // what the file list runs for every added file; it runs inside the process, so the ratio shows how
 // far below one program start it stays (it prints, it does not judge).
-#include "core/AppParams.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
+#include "settings/AppParams.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

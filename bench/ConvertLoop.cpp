@@ -12,13 +12,13 @@
 // Usage: ConvertLoop [rounds] [quelvo program] [--format=<word>] [--sequential]. --format= takes
 // a word of -FORMAT= (opus, flac, aac, vorbis, ...; MP3 by default); --sequential leaves out the
 // sides that convert several files at once.
-#include "core/AppParams.h"
-#include "core/Driver.h"
-#include "core/EncodingParams.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/OutputFormats.h"
-#include "core/WorkPool.h"
+#include "convert/Driver.h"
+#include "convert/EncodingParams.h"
+#include "convert/WorkPool.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "settings/AppParams.h"
+#include "settings/OutputFormats.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

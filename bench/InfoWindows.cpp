@@ -5,7 +5,7 @@
 //
 // Usage: quelvo_bench_InfoWindows
 
-#include "core/Playback.h"
+#include "convert/Playback.h"
 #include "core/Session.h"
 #include "gui/FileGrid.h"
 #include "gui/FormFileInfo.h"

@@ -4,7 +4,7 @@
 // longest gap between its ticks. Target: under 100 ms. Exit status 1 when it is not met.
 // A gap also grows when the machine is too busy to run the thread at all; the main thread's own
 // processor time and the load average are printed beside it to tell the two apart.
-#include "core/ConversionJob.h"
+#include "convert/ConversionJob.h"
 #include "support/Fixtures.h"
 #include "support/JobSnapshot.h"
 

@@ -5,10 +5,10 @@
 // script). The sides alternate over the rounds; the medians of the wall times and their ratio are
 // printed. Target: Quelvo within 1.10 of ffmpeg alone (and never beyond 3 times). Exit status 1
 // when the target is missed (this program measures and prints, it is not part of the test suite).
-#include "core/AppParams.h"
-#include "core/Driver.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
+#include "convert/Driver.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "settings/AppParams.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Measures reading the settings file (200 keys) and a complete language file, the two INI reads
 // of the program's start. Prints median and worst time of repeated reads.
 #include "base/IniFile.h"
-#include "core/AppStrings.h"
-#include "core/SettingsFile.h"
+#include "settings/AppStrings.h"
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

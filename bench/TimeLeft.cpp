@@ -3,8 +3,8 @@
 // signals as the terminal run feeds it; once with one conversion at a time and once with two
 // (-JOBS=2). Afterwards the estimate shown when 20, 50, 80 and 90 % of the batch were done is set
 // against the time the batch really still took.
-#include "core/TimeLeft.h"
-#include "core/ConversionJob.h"
+#include "convert/TimeLeft.h"
+#include "convert/ConversionJob.h"
 #include "support/Fixtures.h"
 #include "support/JobSnapshot.h"
 

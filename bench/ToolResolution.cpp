@@ -1,7 +1,7 @@
 // Measures what one tool resolution costs when the tool is missing, so every step runs: the
 // tool-version search below the program's parent folder, PATH and the library folders.
 #include "base/IniFile.h"
-#include "core/AppParams.h"
+#include "settings/AppParams.h"
 
 #include <QCoreApplication>
 #include <QDir>

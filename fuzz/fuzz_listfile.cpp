@@ -1,6 +1,6 @@
 // INI lists ("Item_01" sections with Active and Value), read from a file as the program does.
 #include "FuzzText.h"
-#include "core/ListFiles.h"
+#include "settings/ListFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // ".lst" file lists: one path per line.
 #include "FuzzText.h"
-#include "core/LstFile.h"
+#include "filelist/LstFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

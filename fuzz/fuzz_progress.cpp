@@ -1,6 +1,6 @@
 // ffmpeg's progress entries, alone and as the tracker finds them among the collected output.
 #include "FuzzText.h"
-#include "core/Progress.h"
+#include "convert/Progress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,7 +3,7 @@
 # works across threads: the conversion job with several ffmpeg at once and its driver, the console
 # runner and its launcher thread, the progress tracker, the probe helper's client and its helper
 # processes, adding files (bulk add, the window's adder, dropped items), MediaInfo from several
-# threads. Only the three test programs that hold these tests are built (and the program itself,
+# threads. Only the test programs that hold these tests are built (and the program itself,
 # which the tests start).
 #
 # CI's third pass when time allows (scripts/test.sh). On the 2-core build machine, shared with
@@ -33,7 +33,8 @@ started=$SECONDS
 export TSAN_OPTIONS="suppressions=$here/tests/sanitizers/tsan.supp halt_on_error=0 second_deadlock_stack=1"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELVO_WERROR=ON \
   -DQUELVO_SANITIZE=thread -DQUELVO_BUILD_BENCH=OFF
-cmake --build "$build" -j "$jobs" --target quelvo_convert_tests quelvo_media_tests quelvo_filelist_tests
+cmake --build "$build" -j "$jobs" --target quelvo_base_tests quelvo_media_tests quelvo_tags_tests quelvo_convert_tests \
+  quelvo_filelist_tests quelvo_core_tests
 cc -shared -fPIC -O2 -Wall -Werror -o "$build/tsan-clone-novm.so" \
   "$here/tests/sanitizers/tsan-clone-novm.c" -ldl
 built=$SECONDS

@@ -1,6 +1,6 @@
 #include "app/TerminalProgress.h"
 
-#include "core/AppStrings.h"
+#include "settings/AppStrings.h"
 
 #include <QChar>
 #include <QList>

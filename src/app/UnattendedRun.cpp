@@ -3,12 +3,12 @@
 #include "app/TerminalProgress.h"
 #include "base/AppInfo.h"
 #include "base/ConRun.h"
-#include "core/Driver.h"
-#include "core/FileList.h"
-#include "core/FileListColumns.h"
-#include "core/LeftoverOutputs.h"
+#include "convert/Driver.h"
+#include "convert/LeftoverOutputs.h"
+#include "convert/TimeLeft.h"
 #include "core/Session.h"
-#include "core/TimeLeft.h"
+#include "filelist/FileList.h"
+#include "settings/FileListColumns.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,13 +3,13 @@
 #include "app/ToolsReport.h"
 #include "app/UnattendedRun.h"
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
 #include "core/CommandLine.h"
 #include "core/Session.h"
 #include "gui/MainWindow.h"
 #include "gui/SingleInstance.h"
 #include "media/ProbeClient.h"
 #include "media/ProbeModule.h"
+#include "settings/AppParams.h"
 
 #include <QApplication>
 #include <QCoreApplication>

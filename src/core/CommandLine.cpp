@@ -1,11 +1,11 @@
 #include "core/CommandLine.h"
 
 #include "base/AppInfo.h"
-#include "core/AudioProbe.h"
-#include "core/FileListAdd.h"
-#include "core/LstFile.h"
-#include "core/OutputFormats.h"
-#include "core/Profiles.h"
+#include "filelist/AudioProbe.h"
+#include "filelist/FileListAdd.h"
+#include "filelist/LstFile.h"
+#include "settings/OutputFormats.h"
+#include "settings/Profiles.h"
 
 #include <QDir>
 #include <QFile>

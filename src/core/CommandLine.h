@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
-#include "core/EncoderControls.h"
-#include "core/FileAdder.h"
-#include "core/FileList.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FileList.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
+#include "settings/EncoderControls.h"
 
 #include <QString>
 #include <QStringList>

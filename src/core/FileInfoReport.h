@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
 #include "media/FFProbe.h"
 #include "media/VideoFileInfo.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
 
 #include <QMetaType>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "core/Session.h"
 
 #include "base/Log.h"
-#include "core/FileListAdd.h"
-#include "core/LangIniList.h"
-#include "core/ListFiles.h"
-#include "core/Profiles.h"
-#include "core/SettingsFile.h"
+#include "filelist/FileListAdd.h"
 #include "media/ProbeClient.h"
+#include "settings/LangIniList.h"
+#include "settings/ListFiles.h"
+#include "settings/Profiles.h"
+#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>

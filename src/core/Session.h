@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
+#include "convert/Driver.h"
+#include "convert/ErrorLog.h"
 #include "core/CommandLine.h"
-#include "core/Driver.h"
-#include "core/EncoderControls.h"
-#include "core/ErrorLog.h"
-#include "core/FileAdder.h"
-#include "core/FileList.h"
-#include "core/WindowState.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FileList.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
+#include "settings/EncoderControls.h"
+#include "settings/WindowState.h"
 
 #include <QLocale>
 #include <QObject>

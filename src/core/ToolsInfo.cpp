@@ -2,8 +2,8 @@
 
 #include "base/ConRun.h"
 #include "base/Utils.h"
-#include "core/EncoderControls.h"
-#include "core/OutputFormats.h"
+#include "settings/EncoderControls.h"
+#include "settings/OutputFormats.h"
 
 #include <QDir>
 #include <QFile>

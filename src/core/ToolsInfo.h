@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/AppParams.h"
+#include "settings/AppParams.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/StyleColors.h"
+#include "settings/StyleColors.h"
 
 #include <QWidget>
 

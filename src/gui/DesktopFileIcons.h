@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/FileIcons.h"
+#include "filelist/FileIcons.h"
 
 #include <QFileIconProvider>
 #include <QIcon>

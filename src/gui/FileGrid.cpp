@@ -1,9 +1,9 @@
 #include "gui/FileGrid.h"
 
-#include "core/FileList.h"
-#include "core/WindowState.h"
+#include "filelist/FileList.h"
 #include "gui/DesktopFileIcons.h"
 #include "gui/StyledControls.h"
+#include "settings/WindowState.h"
 
 #include <QApplication>
 #include <QEvent>

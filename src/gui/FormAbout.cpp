@@ -1,9 +1,9 @@
 #include "gui/FormAbout.h"
 
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
 #include "media/MediaInfoAnalysis.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
 #include "tags/Tags.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #include "gui/FormCheckUpdate.h"
 
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "gui/FormCmdLine.h"
 
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
 #include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
 
 #include <QAction>
 #include <QClipboard>

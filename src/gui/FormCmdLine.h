@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RowCommand.h"
+#include "convert/RowCommand.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "gui/FormErrors.h"
 
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
-#include "core/ErrorLog.h"
+#include "convert/ErrorLog.h"
 #include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #include "gui/FormFileInfo.h"
 
-#include "core/AppStrings.h"
-#include "core/ErrorLog.h"
+#include "convert/ErrorLog.h"
 #include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
+#include "settings/AppStrings.h"
 
 #include <QAction>
 #include <QClipboard>

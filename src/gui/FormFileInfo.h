@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/AppParams.h"
 #include "core/FileInfoReport.h"
 #include "gui/FormErrors.h"
+#include "settings/AppParams.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "gui/FormListFileEdit.h"
 
 #include "base/Utils.h"
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
-#include "core/ListFiles.h"
 #include "gui/SettingsPanels.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
+#include "settings/ListFiles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ListFileRec.h"
+#include "settings/ListFileRec.h"
 
 #include <QDialog>
 #include <QHash>

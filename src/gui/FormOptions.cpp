@@ -1,15 +1,15 @@
 #include "gui/FormOptions.h"
 
 #include "base/Log.h"
-#include "core/AppStrings.h"
+#include "convert/WorkPool.h"
 #include "core/DesktopShortcut.h"
-#include "core/EncoderControls.h"
-#include "core/FileListAdd.h"
 #include "core/Session.h"
-#include "core/VisualStyles.h"
-#include "core/WorkPool.h"
+#include "filelist/FileListAdd.h"
 #include "gui/FileGrid.h"
 #include "gui/PanelWidgets.h"
+#include "settings/AppStrings.h"
+#include "settings/EncoderControls.h"
+#include "settings/VisualStyles.h"
 
 #include <QAction>
 #include <QCheckBox>

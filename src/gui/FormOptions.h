@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LangIniList.h"
+#include "settings/LangIniList.h"
 
 #include <QDialog>
 #include <QKeySequence>

@@ -1,8 +1,8 @@
 #include "gui/FormProgress.h"
 
 #include "base/Utils.h"
-#include "core/AppStrings.h"
-#include "core/WindowState.h"
+#include "settings/AppStrings.h"
+#include "settings/WindowState.h"
 
 #include "gui/StyledControls.h"
 #include <QCheckBox>

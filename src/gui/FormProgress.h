@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ConversionJob.h"
-#include "core/Progress.h"
-#include "core/TimeLeft.h"
+#include "convert/ConversionJob.h"
+#include "convert/Progress.h"
+#include "convert/TimeLeft.h"
 
 #include <QColor>
 #include <QDialog>

@@ -1,10 +1,10 @@
 #include "gui/FormToolsInfo.h"
 
-#include "core/AppStrings.h"
-#include "core/ErrorLog.h"
+#include "convert/ErrorLog.h"
 #include "core/ToolsInfo.h"
 #include "gui/ActionButton.h"
 #include "gui/MonospaceFont.h"
+#include "settings/AppStrings.h"
 
 #include <QAction>
 #include <QClipboard>

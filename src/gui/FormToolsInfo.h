@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/AppParams.h"
 #include "gui/FormErrors.h"
+#include "settings/AppParams.h"
 
 #include <QDialog>
 #include <QHash>

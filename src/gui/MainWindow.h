@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/BatchScript.h"
-#include "core/ConversionJob.h"
-#include "core/FileAdder.h"
-#include "core/FileListColumns.h"
+#include "convert/BatchScript.h"
+#include "convert/ConversionJob.h"
+#include "filelist/FileAdder.h"
 #include "gui/FormErrors.h"
+#include "settings/FileListColumns.h"
 
 #include <QDateTime>
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 #include "gui/MetadataPanel.h"
 
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
-#include "core/ControlRules.h"
-#include "core/EncoderControls.h"
 #include "gui/PanelWidgets.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
+#include "settings/ControlRules.h"
+#include "settings/EncoderControls.h"
 
 #include <QAction>
 #include <QCheckBox>

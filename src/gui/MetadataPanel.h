@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/TagWriting.h"
+#include "convert/TagWriting.h"
 #include "gui/CollapsiblePanel.h"
 
 class TAppStrings;

@@ -1,6 +1,6 @@
 #include "gui/MonospaceFont.h"
 
-#include "core/AppParams.h"
+#include "settings/AppParams.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include "base/AppInfo.h"
 #include "base/Log.h"
-#include "core/AppStrings.h"
-#include "core/ConversionJob.h"
+#include "convert/ConversionJob.h"
+#include "settings/AppStrings.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

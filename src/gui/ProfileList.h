@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Profiles.h"
+#include "settings/Profiles.h"
 
 #include <QComboBox>
 

@@ -2,13 +2,7 @@
 
 #include "base/Log.h"
 #include "base/Utils.h"
-#include "core/AppStrings.h"
-#include "core/ControlRules.h"
-#include "core/EncoderControls.h"
-#include "core/EncodingParams.h"
-#include "core/ListFiles.h"
-#include "core/OutputFormats.h"
-#include "core/Profiles.h"
+#include "convert/EncodingParams.h"
 #include "core/Session.h"
 #include "gui/CollapsiblePanel.h"
 #include "gui/FormListFileEdit.h"
@@ -17,6 +11,12 @@
 #include "gui/ProfileList.h"
 #include "gui/TextViewer.h"
 #include "media/FFmpegInfo.h"
+#include "settings/AppStrings.h"
+#include "settings/ControlRules.h"
+#include "settings/EncoderControls.h"
+#include "settings/ListFiles.h"
+#include "settings/OutputFormats.h"
+#include "settings/Profiles.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/StyleColors.h"
-#include "core/VisualStyles.h"
+#include "settings/StyleColors.h"
+#include "settings/VisualStyles.h"
 
 #include <QObject>
 #include <QPalette>

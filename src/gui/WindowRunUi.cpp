@@ -1,7 +1,7 @@
 #include "gui/WindowRunUi.h"
 
-#include "core/FileList.h"
 #include "core/Session.h"
+#include "filelist/FileList.h"
 #include "gui/FileGrid.h"
 #include "gui/MainWindow.h"
 

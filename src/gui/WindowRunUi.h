@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Driver.h"
+#include "convert/Driver.h"
 #include "gui/FormProgress.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
-#include "core/AppParams.h"
+#include "settings/AppParams.h"
 #include "app/ToolsReport.h"
 #include "base/AppInfo.h"
 
-#include "AppTestUtil.h"
+#include "support/PrintQString.h"
 #include "support/ProgramRun.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // (QUELVO_SETTINGS_DIR), so a settings file left in the build folder changes nothing.
 #include "app/TerminalProgress.h"
 #include "base/IniFile.h"
-#include "core/AppParams.h"
-#include "core/EncoderControls.h"
-#include "core/Profiles.h"
+#include "settings/AppParams.h"
+#include "settings/EncoderControls.h"
+#include "settings/Profiles.h"
 #include "support/Fixtures.h"
 #include "support/Processes.h"
 #include "support/ProgramRun.h"

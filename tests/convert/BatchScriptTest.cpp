@@ -1,5 +1,5 @@
-#include "core/BatchScript.h"
-#include "core/EncodingParams.h"
+#include "convert/BatchScript.h"
+#include "convert/EncodingParams.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "core/ControlRules.h"
+#include "settings/ControlRules.h"
 #include "ConvertTestUtil.h"
-#include "core/EncoderControls.h"
+#include "settings/EncoderControls.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The conversion job on its own thread, driven from this thread's event loop as the main window
 // would: the loop is never blocked for long, an abort from this thread stops the job's own ffmpeg
 // and no other, and no ffmpeg is left behind. The real ffmpeg converts media made for the test.
-#include "core/ConversionJob.h"
-#include "core/TagWriting.h"
+#include "convert/ConversionJob.h"
+#include "convert/TagWriting.h"
 #include "support/Fixtures.h"
 #include "support/JobSnapshot.h"
 #include "support/LoopGapMeter.h"

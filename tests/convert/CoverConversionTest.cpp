@@ -1,10 +1,10 @@
 // The cover step of a run: after the encode and the tags, the source's picture goes into the
 // output byte for byte; "Copy cover" off and "No metadata" leave none, and a cover over 16 MB is
 // left out with a word in the log. The real ffmpeg converts media it made for the test.
-#include "core/Driver.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/TagWriting.h"
+#include "convert/Driver.h"
+#include "convert/TagWriting.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
 #include "support/Fixtures.h"
 #include "tags/CoverArt.h"
 

@@ -2,10 +2,10 @@
 // the windows, the after-conversion choice, abort, empty outputs, vanished inputs, the early ends,
 // the tag step and the batch export. The real ffmpeg converts media made by ffmpeg for the test;
 // the job runs on its own thread while this thread's event loop takes its reports.
-#include "core/Driver.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/TagWriting.h"
+#include "convert/Driver.h"
+#include "convert/TagWriting.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
 #include "support/Fixtures.h"
 #include "support/Processes.h"
 #include "support/TextFiles.h"

@@ -2,7 +2,7 @@
 // output is what the settings asked for.
 #include "ConvertTestUtil.h"
 #include "base/ConRun.h"
-#include "core/EncodingParams.h"
+#include "convert/EncodingParams.h"
 #include "support/Fixtures.h"
 
 #include <QFileInfo>

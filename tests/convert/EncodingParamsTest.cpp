@@ -1,6 +1,6 @@
-#include "core/EncodingParams.h"
+#include "convert/EncodingParams.h"
 #include "ConvertTestUtil.h"
-#include "core/Playback.h"
+#include "convert/Playback.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/ErrorLog.h"
-#include "core/Progress.h"
+#include "convert/ErrorLog.h"
+#include "convert/Progress.h"
 
 #include <QDir>
 #include <QFile>

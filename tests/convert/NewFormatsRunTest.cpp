@@ -2,11 +2,11 @@
 // a tagged file and a file with chapters go through the real ffmpeg and TagLib; ffprobe checks
 // each output's codec and length, TagLib reads its tags back.
 #include "ConvertTestUtil.h"
-#include "core/Driver.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/OutputFormats.h"
-#include "core/TagWriting.h"
+#include "convert/Driver.h"
+#include "convert/TagWriting.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "settings/OutputFormats.h"
 #include "support/Fixtures.h"
 #include "support/TextFiles.h"
 #include "tags/Tags.h"

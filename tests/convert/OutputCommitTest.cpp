@@ -1,8 +1,8 @@
 // Handing a converted output over to its final name: the exclusive temporary file, the judgement
 // whether an output is whole, the no-replace commit and the protection of the run's inputs.
-#include "core/OutputCommit.h"
+#include "convert/OutputCommit.h"
 #include "ConvertTestUtil.h"
-#include "core/OutputName.h"
+#include "convert/OutputName.h"
 #include "support/Fixtures.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The formats after MP3, WAV and the extracted stream: their encoders, extensions, stored words,
 // bit-rate lists and the audio arguments they compose.
-#include "core/OutputFormats.h"
+#include "settings/OutputFormats.h"
 #include "ConvertTestUtil.h"
-#include "core/EncodingParams.h"
+#include "convert/EncodingParams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/OutputName.h"
+#include "convert/OutputName.h"
 #include "ConvertTestUtil.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "core/Progress.h"
+#include "convert/Progress.h"
 #include "base/ConRun.h"
 #include "support/Fixtures.h"
 

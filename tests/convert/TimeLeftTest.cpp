@@ -1,7 +1,7 @@
 // The time left of a batch, fed in simulated time: a batch runs on a simulated clock, rows start,
 // report their position and end as a conversion run reports them, and every estimate is later set
 // against the time the batch really still took.
-#include "core/TimeLeft.h"
+#include "convert/TimeLeft.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // extensions. A .wv file is on the media list: the option alone decides.
 #include "FileListTestUtil.h"
 
-#include "core/AudioProbe.h"
-#include "core/FileAdder.h"
+#include "filelist/AudioProbe.h"
+#include "filelist/FileAdder.h"
 
 using namespace FileListTest;
 

@@ -1,8 +1,8 @@
 #include "FileListTestUtil.h"
 
-#include "core/FileAdder.h"
-#include "core/FolderScan.h"
-#include "core/LstFile.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FolderScan.h"
+#include "filelist/LstFile.h"
 #include "support/LoopGapMeter.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
 #include "FileListTestUtil.h"
 
-#include "core/FileListAdd.h"
+#include "filelist/FileListAdd.h"
 #include "media/VideoFileInfo.h"
 
 #include <QProcess>

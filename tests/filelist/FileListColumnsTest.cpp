@@ -1,7 +1,7 @@
-#include "core/FileListColumns.h"
-#include "core/AppStrings.h"
-#include "core/FileList.h"
-#include "core/FileListTexts.h"
+#include "settings/FileListColumns.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListTexts.h"
+#include "settings/AppStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FileListTestUtil.h"
 
-#include "core/FileList.h"
+#include "filelist/FileList.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/AppParams.h"
-#include "core/FileAdder.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
+#include "filelist/FileAdder.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "settings/AppParams.h"
 #include "support/Fixtures.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "FileListTestUtil.h"
 
-#include "core/FolderScan.h"
+#include "filelist/FolderScan.h"
 #include "support/Unprivileged.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "FileListTestUtil.h"
 
-#include "core/AppParams.h"
-#include "core/FileAdder.h"
-#include "core/ListFiles.h"
-#include "core/LstFile.h"
+#include "filelist/FileAdder.h"
+#include "filelist/LstFile.h"
+#include "settings/AppParams.h"
+#include "settings/ListFiles.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

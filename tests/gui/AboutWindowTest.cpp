@@ -1,8 +1,8 @@
 #include "GuiTestUtil.h"
 
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
 #include "gui/FormAbout.h"
+#include "settings/AppParams.h"
 #include "tags/Tags.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "GuiTestUtil.h"
 
-#include "core/AppParams.h"
-#include "core/FileList.h"
+#include "filelist/FileList.h"
+#include "settings/AppParams.h"
 
 #include <QFile>
 #include <QMessageBox>

@@ -5,7 +5,7 @@
 #include "GuiTestUtil.h"
 
 #include "base/AppInfo.h"
-#include "core/FileList.h"
+#include "filelist/FileList.h"
 #include "gui/FormProgress.h"
 #include "gui/WindowRunUi.h"
 #include "support/LoopGapMeter.h"

@@ -1,8 +1,8 @@
 #include "GuiTestUtil.h"
 
-#include "core/AppStrings.h"
-#include "core/Profiles.h"
 #include "gui/SettingsPanels.h"
+#include "settings/AppStrings.h"
+#include "settings/Profiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "GuiTestUtil.h"
 
-#include "core/AppParams.h"
-#include "core/EncoderControls.h"
-#include "core/ListFiles.h"
 #include "gui/FormListFileEdit.h"
 #include "gui/SettingsPanels.h"
+#include "settings/AppParams.h"
+#include "settings/EncoderControls.h"
+#include "settings/ListFiles.h"
 
 #include <QComboBox>
 #include <QFileInfo>

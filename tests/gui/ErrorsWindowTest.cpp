@@ -3,8 +3,8 @@
 // "Save batch script..." / "Save job list..." actions of the main window.
 #include "GuiTestUtil.h"
 
-#include "core/Driver.h"
-#include "core/ErrorLog.h"
+#include "convert/Driver.h"
+#include "convert/ErrorLog.h"
 #include "gui/FormErrors.h"
 
 #include <QClipboard>

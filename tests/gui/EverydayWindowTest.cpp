@@ -4,14 +4,14 @@
 // hands its files to the open window, and the error window that never shows an empty page.
 #include "GuiTestUtil.h"
 
-#include "core/AppParams.h"
-#include "core/EncoderControls.h"
-#include "core/ErrorLog.h"
-#include "core/FileList.h"
+#include "convert/ErrorLog.h"
+#include "filelist/FileList.h"
 #include "gui/FormErrors.h"
 #include "gui/FormProgress.h"
 #include "gui/SettingsPanels.h"
 #include "gui/SingleInstance.h"
+#include "settings/AppParams.h"
+#include "settings/EncoderControls.h"
 #include "support/Processes.h"
 #include "support/ProgramRun.h"
 

@@ -1,7 +1,7 @@
 #include "GuiTestUtil.h"
 
+#include "convert/Playback.h"
 #include "core/FileInfoReport.h"
-#include "core/Playback.h"
 #include "gui/FormCmdLine.h"
 #include "gui/FormFileInfo.h"
 #include "gui/FormToolsInfo.h"

@@ -2,7 +2,7 @@
 
 #include "base/IniFile.h"
 #include "base/Utils.h"
-#include "core/FileList.h"
+#include "filelist/FileList.h"
 
 #include <QApplication>
 #include <QDropEvent>

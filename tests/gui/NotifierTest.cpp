@@ -2,9 +2,9 @@
 // on a private session bus that the test starts.
 #include "GuiTestUtil.h"
 
-#include "core/AppStrings.h"
-#include "core/ConversionJob.h"
+#include "convert/ConversionJob.h"
 #include "gui/Notifier.h"
+#include "settings/AppStrings.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

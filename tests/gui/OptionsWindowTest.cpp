@@ -4,14 +4,14 @@
 #include "GuiTestUtil.h"
 
 #include "core/DesktopShortcut.h"
-#include "core/EncoderControls.h"
-#include "core/FileList.h"
-#include "core/FileListAdd.h"
-#include "core/FileListTexts.h"
+#include "filelist/FileList.h"
+#include "filelist/FileListAdd.h"
+#include "filelist/FileListTexts.h"
 #include "gui/FormOptions.h"
 #include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
 #include "gui/SettingsPanels.h"
+#include "settings/EncoderControls.h"
 #include "support/TextFiles.h"
 
 #include <QAccessible>

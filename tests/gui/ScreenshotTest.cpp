@@ -1,6 +1,6 @@
 #include "GuiTestUtil.h"
 
-#include "core/FileList.h"
+#include "filelist/FileList.h"
 #include "gui/FormProgress.h"
 #include "gui/MetadataPanel.h"
 #include "gui/SettingsPanels.h"

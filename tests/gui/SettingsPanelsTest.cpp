@@ -1,12 +1,12 @@
 #include "GuiTestUtil.h"
 
 #include "base/IniFile.h"
-#include "core/AppStrings.h"
-#include "core/Profiles.h"
 #include "gui/CollapsiblePanel.h"
 #include "gui/MetadataPanel.h"
 #include "gui/ProfileList.h"
 #include "gui/SettingsPanels.h"
+#include "settings/AppStrings.h"
+#include "settings/Profiles.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
 #include "GuiTestUtil.h"
 
-#include "core/FileList.h"
-#include "core/StyleColors.h"
-#include "core/VisualStyles.h"
+#include "filelist/FileList.h"
 #include "gui/CollapsiblePanel.h"
 #include "gui/FormFileInfo.h"
 #include "gui/FormOptions.h"
 #include "gui/FormProgress.h"
 #include "gui/StyleManager.h"
 #include "gui/StyledControls.h"
+#include "settings/StyleColors.h"
+#include "settings/VisualStyles.h"
 
 #include <QApplication>
 #include <QComboBox>

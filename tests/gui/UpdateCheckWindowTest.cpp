@@ -1,9 +1,9 @@
 #include "GuiTestUtil.h"
 
 #include "base/AppInfo.h"
-#include "core/AppParams.h"
-#include "core/AppStrings.h"
 #include "gui/FormCheckUpdate.h"
+#include "settings/AppParams.h"
+#include "settings/AppStrings.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -1,8 +1,8 @@
 // Where a program reads its shipped files and writes its own, decided from the folder it runs in,
 // and the user's profiles folder that starts with the shipped profiles.
-#include "core/AppParams.h"
-#include "core/Profiles.h"
 #include "core/Session.h"
+#include "settings/AppParams.h"
+#include "settings/Profiles.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a project folder above its own layer. The layers, lowest
-# first: base, media, tags, core, gui, app. A folder may include itself and the folders below it.
+# first: base, media, tags, settings, filelist, convert, core, gui, app. A folder may include
+# itself and the folders below it.
 set -uo pipefail
 src=${1:?usage: check-includes.sh SRC_DIR}
-layers=(base media tags core gui app)
+layers=(base media tags settings filelist convert core gui app)
 rank() {
     local i
     for i in "${!layers[@]}"; do

@@ -1,5 +1,4 @@
 // The analysers on real media made by ffmpeg, with the real ffmpeg, ffprobe and MediaInfo library.
-#include "core/AppParams.h"
 #include "media/FFProbe.h"
 #include "media/FFmpegInfo.h"
 #include "media/MediaInfoAnalysis.h"
@@ -21,7 +20,7 @@ namespace {
 
 QString MediaInfoLib()
 {
-    static const QString path = FindSystemMediaInfoLib();
+    static const QString path = Fixtures::MediaInfoLibPath();
     return path;
 }
 

@@ -8,6 +8,9 @@
 #include <QTemporaryFile>
 #include <QtEndian>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -182,6 +185,16 @@ QString FfmpegPath()
 QString FfprobePath()
 {
     return QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+}
+
+QString MediaInfoLibPath()
+{
+    // Where the dynamic loader finds it; the handle stays open for the tests' lifetime.
+    void *handle = dlopen("libmediainfo.so.0", RTLD_LAZY | RTLD_LOCAL);
+    link_map *map = nullptr;
+    if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return {};
+    return QFileInfo(QString::fromLocal8Bit(map->l_name)).absoluteFilePath();
 }
 
 QString FlvMp3()

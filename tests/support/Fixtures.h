@@ -29,6 +29,7 @@ inline constexpr const char *ChapterTitles[3] = {"Intro", "Middle Part", "Finale
 QString Dir();        // the cache folder (created on demand)
 QString FfmpegPath(); // the ffmpeg the tests use (from PATH)
 QString FfprobePath();
+QString MediaInfoLibPath(); // the system's libmediainfo.so.0 by absolute path, or empty
 
 QString FlvMp3(); // FLV: video (flv1) + MP3 audio, 44.1 kHz stereo, 5 s, with title/artist tags
 QString FlvAac(); // FLV: video (h264 or flv1) + AAC audio, 48 kHz stereo, 5 s

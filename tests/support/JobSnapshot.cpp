@@ -1,7 +1,7 @@
 #include "support/JobSnapshot.h"
 
-#include "core/AppParams.h"
-#include "core/EncoderControls.h"
+#include "settings/AppParams.h"
+#include "settings/EncoderControls.h"
 #include "support/Fixtures.h"
 
 namespace Fixtures {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ConversionJob.h"
+#include "convert/ConversionJob.h"
 
 #include <QString>
 

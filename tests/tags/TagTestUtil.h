@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TagWriting.h"
 #include "support/Fixtures.h"
+#include "tags/TagRecord.h"
 
 #include <QByteArray>
 #include <QFile>
