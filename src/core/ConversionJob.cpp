@@ -1236,7 +1236,6 @@ TConversionJob::TConversionJob(TConversionSnapshot snapshot, std::shared_ptr<TCo
     : QObject(parent), m_snapshot(std::move(snapshot)),
       m_abort(abort ? std::move(abort) : std::make_shared<TConsoleAbort>())
 {
-    qRegisterMetaType<TStatusKind>();
     qRegisterMetaType<TRowOutcome>();
     qRegisterMetaType<TConversionResult>();
     qRegisterMetaType<TProgressDisplay>();

@@ -191,6 +191,5 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-Q_DECLARE_METATYPE(TStatusKind)
 Q_DECLARE_METATYPE(TConversionResult)
 Q_DECLARE_METATYPE(TProgressDisplay)
