@@ -43,11 +43,16 @@ int MeasureBatch(QCoreApplication &app, const TConversionSnapshot &snapshot,
     };
 
     TConversionJob job(snapshot);
-    QObject::connect(&job, &TConversionJob::RowStarted, &app,
-                     [&](int row, int, int, const QString &) {
-                         batch.RowStarted(row);
-                         sample();
-                     });
+    QObject::connect(&job, &TConversionJob::RowChanged, &app, [&](const TRowOutcome &row) {
+        if (row.State == TRowState::Analysing) {
+            batch.RowStarted(row.Row);
+            sample();
+        } else if (row.IsFinal()) {
+            batch.RowFinished(row.Row, row.State == TRowState::Done ||
+                                           row.State == TRowState::DoneWithWarnings);
+            sample();
+        }
+    });
     QObject::connect(
         &job, &TConversionJob::ProgressChanged, &app, [&](const TProgressDisplay &display) {
             if (!batch.RunningRow(display.Row))
@@ -55,10 +60,6 @@ int MeasureBatch(QCoreApplication &app, const TConversionSnapshot &snapshot,
             batch.RowProgress(display.Row, display.DoneSeconds, display.DurationSeconds);
             sample();
         });
-    QObject::connect(&job, &TConversionJob::RowFinished, &app, [&](const TRowResult &row) {
-        batch.RowFinished(row.Row, !row.Skipped && !row.Failed && !row.Aborted);
-        sample();
-    });
     TConversionResult result;
     QObject::connect(&job, &TConversionJob::Finished, &app, [&](const TConversionResult &r) {
         result = r;

@@ -5,6 +5,7 @@
 #include "base/ConRun.h"
 #include "convert/Driver.h"
 #include "convert/LeftoverOutputs.h"
+#include "convert/RowStatus.h"
 #include "convert/TimeLeft.h"
 #include "core/Session.h"
 #include "filelist/FileList.h"
@@ -134,8 +135,11 @@ class TTerminalUi : public TConversionUi
 {
 public:
     // listRows: the rows of the file list, chapter rows and their files' rows among them.
-    TTerminalUi(FILE *err, bool live, int silent, const TTerminalTexts &texts, int listRows)
-        : m_err(err), m_live(live), m_quiet(silent >= 2), m_texts(texts), m_listRows(listRows)
+    // rowTexts: what a finished file's status is made of.
+    TTerminalUi(FILE *err, bool live, int silent, const TTerminalTexts &texts, int listRows,
+                TDriverTexts rowTexts)
+        : m_err(err), m_live(live), m_quiet(silent >= 2), m_texts(texts), m_listRows(listRows),
+          m_rowTexts(std::move(rowTexts))
     {
         m_lastDraw.start();
     }
@@ -156,10 +160,19 @@ public:
         Line(AppInfo::Name().toLower() + QStringLiteral(": Aborting..."));
     }
 
-    void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
+    // Several rows may convert at once: each change names its own row.
+    void RowChanged(const TRowOutcome &row) override
     {
-        Q_UNUSED(fileNo);
-        Q_UNUSED(fileCount);
+        if (row.State == TRowState::Analysing)
+            RowStarted(row.Row, row.Input);
+        else if (row.IsFinal())
+            RowFinished(row);
+        else if (m_running.contains(row.Row) && !row.Output.isEmpty())
+            m_running[row.Row].Output = row.Output;
+    }
+
+    void RowStarted(int row, const QString &input)
+    {
         // Rows are named by the number the list shows, as the error log's "File no" names them:
         // a file split into chapters keeps a row of its own that is not converted.
         m_running[row] = TRunningFile{row + 1, m_listRows, input, QString()};
@@ -183,30 +196,24 @@ public:
             PrintPlain();
     }
 
-    // Several rows may convert at once: each is named with its own row.
-    void OutputNamed(int row, const QString &path) override
+    void RowFinished(const TRowOutcome &row)
     {
-        if (m_running.contains(row))
-            m_running[row].Output = path;
-    }
-
-    void RowFinished(int row, const QString &status, int exitCode) override
-    {
-        const TRunningFile file = m_running.value(row);
-        m_running.remove(row);
-        const std::optional<TBatchProgress::TRunningRow> reached = m_batch.RunningRow(row);
+        TRunningFile file = m_running.value(row.Row);
+        m_running.remove(row.Row);
+        if (!row.Output.isEmpty())
+            file.Output = row.Output;
+        const std::optional<TBatchProgress::TRunningRow> reached = m_batch.RunningRow(row.Row);
         // ffmpeg reports the position it reached at its end, so a converted row has one; a row
         // that was skipped or failed counts as done but is kept out of the measured speed.
-        m_batch.RowFinished(row, exitCode == 0 && reached && reached->DoneSeconds > 0);
+        m_batch.RowFinished(row.Row, row.ExitCode == 0 && reached && reached->DoneSeconds > 0);
         if (m_quiet)
             return;
         ClearLive();
-        const QString outcome = status.isEmpty() ? QStringLiteral("OK") : status;
         Print(m_err, QStringLiteral("[%1/%2] %3 -> %4: %5\n")
                          .arg(file.FileNo)
                          .arg(file.FileCount)
                          .arg(file.Input, file.Output.isEmpty() ? QStringLiteral("-") : file.Output,
-                              outcome));
+                              RowResultText(row, m_rowTexts)));
         if (m_live && !m_running.isEmpty())
             Draw(true);
         else if (!m_live && BatchStep() > m_plainStep && !m_running.isEmpty())
@@ -308,6 +315,7 @@ private:
     bool m_quiet;
     TTerminalTexts m_texts;
     int m_listRows = 0;
+    TDriverTexts m_rowTexts;
     bool m_abortShown = false;
     bool m_lineShown = false;
     QElapsedTimer m_lastDraw;
@@ -426,7 +434,8 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
 
     TConversionDriver driver(session.FileList(), session.Controls(), params, session.ToolPaths(),
                              log);
-    driver.SetTexts(TDriverTexts::FromAppStrings(strings));
+    const TDriverTexts driverTexts = TDriverTexts::FromAppStrings(strings);
+    driver.SetTexts(driverTexts);
 
     const int silent = params.RunParams.Silent;
     const bool live =
@@ -434,7 +443,7 @@ int RunUnattended(const QStringList &arguments, const TUnattendedOptions &option
     TTerminalTexts terminalTexts;
     terminalTexts.All = strings.Progress.TerminalAll;
     terminalTexts.TimeLeft = strings.Progress.TerminalTimeLeft;
-    TTerminalUi ui(err, live, silent, terminalTexts, session.FileList().rowCount());
+    TTerminalUi ui(err, live, silent, terminalTexts, session.FileList().rowCount(), driverTexts);
     driver.SetUi(&ui);
 
     // One token for the whole run, so a signal that comes before the job exists still counts.

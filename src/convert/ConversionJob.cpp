@@ -7,6 +7,7 @@
 #include "convert/BatchScript.h"
 #include "convert/EncodingParams.h"
 #include "convert/ErrorLog.h"
+#include "convert/RowStatus.h"
 #include "convert/TagWriting.h"
 #include "convert/WorkPool.h"
 #include "media/FFmpegInfo.h"
@@ -270,7 +271,7 @@ private:
         QString Ext;
         QString Out; // the name decided before the conversion; the final one after the row ends
         QString Reserved; // the name this row holds for itself while it converts
-        QString Status;
+        TOutputNote Note = TOutputNote::New;
         bool SkippedAtNaming = false;
         bool Dropped = false;            // the run stopped before the row could be converted
         TRunEnd End = TRunEnd::Finished; // an early end of the run at this row
@@ -282,6 +283,11 @@ private:
         TConsoleCommand Command;
         qint64 AskedMs = 0;       // the length the analysis promised for this row; 0: unknown
         bool PartialKept = false; // aborted, and the part made so far kept under a name of its own
+        qint64 PartialMs = 0;     // the length of that part
+        bool Converted = false;   // handed to a conversion thread
+        TRowFault Fault = TRowFault::None;
+        QString Reason;
+        QList<TRowLogEntry> Log; // the entries the row adds to the error log, in order
         TRunState State;
         std::unique_ptr<TProgressTracker> Tracker;
         bool Direct = false; // a device written in place, not through a temporary file
@@ -320,12 +326,12 @@ private:
 
     // Ending a row, in list order, on the coordinator.
     bool Retire(TRow &row, TConversionResult &result);
-    void Commit(TRow &row, TRowResult &rr);
+    void Commit(TRow &row, TRowState &state);
     void KeepPartial(TRow &row);
     TOutputName FinalName(const TRow &row) const;
-    void LogFailure(const TRow &row, const QStringList &lines);
-    void ReportFinish(const TFinishOutcome &outcome);
-    void ReportCover(const TFinishOutcome &outcome);
+    void LogFailure(TRow &row, const QStringList &lines);
+    void ReportFinish(TRow &row, const TFinishOutcome &outcome);
+    void ReportCover(TRow &row, const TFinishOutcome &outcome);
     QString TagErrorText(TTagResult code) const;
     TCommitPolicy CommitPolicy() const;
 
@@ -336,10 +342,8 @@ private:
     TOutputRunParams OutputRunParams() const;
     void Pause() const;
     bool Stopping() const { return m_abort->Requested(); }
-    void ShowStatus(const QString &text, TStatusKind kind)
-    {
-        Q_EMIT m_job.StatusChanged(text, kind);
-    }
+    TRowOutcome OutcomeOf(const TRow &row, TRowState state) const;
+    TRowOutcome Report(const TRow &row, TRowState state);
     void SetBar(TRow &row, int position);
 
     void MarkReady(TRow &row);
@@ -562,8 +566,7 @@ void TConversionPass::BeginRow(TRow &row, std::size_t index)
     row.Analysis = AnalysisOf(index);
     Prefetch(index + 1);
     Pause();
-    ShowStatus(QString(), TStatusKind::Normal);
-    Q_EMIT m_job.RowStarted(row.Source->Row, row.FileNo, int(m_snap.Rows.size()), row.In);
+    Report(row, TRowState::Analysing);
 }
 
 TAnalysisPtr TConversionPass::AnalysisOf(std::size_t index)
@@ -634,13 +637,12 @@ TConversionPass::TStep TConversionPass::NameOutput(TRow &row)
         if (plain.Action != TOutputNameAction::Skip)
             return TStep::Wait;
     }
-    row.Status = name.Status;
+    row.Note = name.Note;
     switch (name.Action) {
     case TOutputNameAction::Skip:
+        // Reported when the row ends, in list order.
         row.SkippedAtNaming = true;
         row.Out = name.Path;
-        ShowStatus(row.Status, TStatusKind::Normal);
-        Q_EMIT m_job.OutputNamed(row.Source->Row, name.Path);
         return TStep::Next;
     case TOutputNameAction::Stop:
         row.End = TRunEnd::OutputNameMessage;
@@ -682,13 +684,12 @@ bool TConversionPass::ComposeCommand(TRow &row)
         [this](const TProgressDisplay &display) { Q_EMIT m_job.ProgressChanged(display); });
     row.Tracker->EditDisplay().Row = row.Source->Row;
     SetBar(row, 0);
-    Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
-    ShowStatus(m_texts.PleaseWait, TStatusKind::Normal);
 
     m_ep.fIn = row.In;
     m_ep.fOut = row.Out;
     ComposeParams(m_ep, row);
     row.Ep = m_ep;
+    Report(row, TRowState::Converting);
 
     qint64 durationMs = m_ep.DurationMs;
     row.State.ProgressDurationSec = m_ep.DurationMs / 1000;
@@ -722,6 +723,7 @@ void TConversionPass::ComposeParams(TEncodingParams &ep, const TRow &row) const
 // directly); only a whole output takes its final name, when the row ends.
 void TConversionPass::StartConversion(TRow &row)
 {
+    row.Converted = true;
     row.Tracker->ClearValues();
     row.Tracker->NotifyDisplay();
     if (m_snap.Controls.Output.KeepDates)
@@ -775,6 +777,7 @@ void TConversionPass::Convert(TRow &row)
 void TConversionPass::FinishRow(TRow &row)
 {
     if (row.Fatal.isEmpty()) {
+        Report(row, TRowState::Finishing);
         Judge(row);
         const TFinishWork &work = row.Work;
         row.Finish = TFinishOutcome{work.Out, TTagResult::Ok, {}, {}};
@@ -843,7 +846,58 @@ TFinishWork TConversionPass::FinishWorkFor(const TRow &row, const QString &targe
     return work;
 }
 
-// Ends a row: its status, its error-log entry with the next number, its output's final name.
+TRowOutcome TConversionPass::OutcomeOf(const TRow &row, TRowState state) const
+{
+    TRowOutcome o;
+    o.Row = row.Source->Row;
+    o.FileNo = row.FileNo;
+    o.FileCount = int(m_snap.Rows.size());
+    o.Input = row.In;
+    o.State = state;
+    o.Fault = row.Fault;
+    o.OutputFault = row.Verdict.Fault;
+    o.Reason = row.Reason;
+    o.Output = row.Out;
+    o.Note = row.Note;
+    o.Converted = row.Converted;
+    o.ExitCode = row.ExitCode;
+    if (!row.Ep.fIn.isEmpty() && !EncodingParamsError(row.Ep)) {
+        // The command as the user would type it: the final output name, not the temporary one.
+        TEncodingParams ep = row.Ep;
+        ep.fOut = row.Out;
+        o.Command = ShellCommandLine(OnePassCommand(ep));
+    }
+    o.PartialKept = row.PartialKept;
+    o.PartialMs = row.PartialMs;
+    o.AskedMs = row.AskedMs;
+    o.TagResult = row.Finish.TagResult;
+    o.CoverStatus = row.Finish.Cover.Status;
+    o.LogEntries = row.Log;
+    return o;
+}
+
+TRowOutcome TConversionPass::Report(const TRow &row, TRowState state)
+{
+    TRowOutcome o = OutcomeOf(row, state);
+    Q_EMIT m_job.RowChanged(o);
+    return o;
+}
+
+TRowFault FaultOfEnd(TRunEnd end)
+{
+    switch (end) {
+    case TRunEnd::OutputNameMessage:
+        return TRowFault::OutputName;
+    case TRunEnd::CantCreateDirectory:
+        return TRowFault::Folder;
+    case TRunEnd::InvalidSettings:
+        return TRowFault::Settings;
+    default:
+        return TRowFault::None;
+    }
+}
+
+// Ends a row: its final name, its error-log entries (a failure with the next number), its state.
 // False when the run ends here.
 bool TConversionPass::Retire(TRow &row, TConversionResult &result)
 {
@@ -853,6 +907,9 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
     }
     if (row.End != TRunEnd::Finished) {
         result.End = row.End;
+        row.Fault = FaultOfEnd(row.End);
+        row.Reason = row.EndMessage;
+        Report(row, TRowState::Failed);
         if (row.EndWarns) {
             result.Message = row.EndMessage;
             Q_EMIT m_job.Warning(row.EndMessage);
@@ -863,56 +920,43 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
     if (!row.Fatal.isEmpty()) {
         // The run ends with the reason; the conversions still running are stopped.
         m_fatal = row.Fatal;
+        row.Fault = TRowFault::ToolStart;
+        row.Reason = row.Fatal;
+        Report(row, TRowState::Failed);
         m_abort->Request();
         return false;
     }
 
-    TRowResult rr;
+    TRowState state = TRowState::Done;
     if (row.Dropped) {
         row.Stopped = true;
     } else if (row.SkippedAtNaming) {
-        rr.Skipped = true;
+        state = TRowState::Skipped;
     } else if (m_snap.BatchExport) {
         // An empty output is no output. The input is never touched: the naming never returns it.
         const QFileInfo outInfo(row.Out);
         if (outInfo.isFile() && outInfo.size() == 0)
             QFile::remove(row.Out);
     } else if (row.Verdict.Failed()) {
-        row.Status = row.ExitCode == 0 ? m_texts.Error
-                                       : m_texts.Error + QStringLiteral(" (") +
-                                             QString::number(row.ExitCode) + QLatin1Char(')');
+        row.Fault = TRowFault::Conversion;
         LogFailure(row, row.LogLines);
     } else if (row.Verdict.Keep() && row.Stopped) {
         KeepPartial(row);
     } else if (row.Verdict.Keep()) {
-        Commit(row, rr);
+        Commit(row, state);
     }
     if (!row.SkippedAtNaming) {
         m_stopSeen = m_stopSeen || row.Stopped;
-        if (row.Stopped && !row.PartialKept)
-            row.Status = m_texts.Aborted;
-        else
+        if (!row.Stopped || row.PartialKept)
             SetBar(row, 100);
-        ShowStatus(row.Status,
-                   !row.Verdict.Failed() && !row.Stopped ? TStatusKind::OK : TStatusKind::Error);
     }
-
-    rr.Row = row.Source->Row;
-    rr.FileNo = row.FileNo;
-    rr.Input = row.In;
-    rr.Output = row.Out;
-    rr.Status = row.Status;
-    rr.ExitCode = row.ExitCode;
-    if (!row.Ep.fIn.isEmpty()) {
-        // The command as the user would type it: the final output name, not the temporary one.
-        TEncodingParams ep = row.Ep;
-        ep.fOut = row.Out;
-        rr.Command = ShellCommandLine(OnePassCommand(ep));
-    }
-    rr.Failed = row.Verdict.Failed();
-    rr.Aborted = row.Stopped;
-    result.Rows.push_back(rr);
-    Q_EMIT m_job.RowFinished(rr);
+    if (row.Stopped)
+        state = TRowState::Aborted;
+    else if (row.Verdict.Failed())
+        state = TRowState::Failed;
+    else if (state == TRowState::Done && !row.Log.isEmpty())
+        state = TRowState::DoneWithWarnings;
+    result.Rows.push_back(Report(row, state));
     return true;
 }
 
@@ -929,53 +973,48 @@ TOutputName TConversionPass::FinalName(const TRow &row) const
 
 // The temporary file, tagged and dated, takes its final name; it never replaces a file that must
 // not be replaced.
-void TConversionPass::Commit(TRow &row, TRowResult &rr)
+void TConversionPass::Commit(TRow &row, TRowState &state)
 {
     TFinishOutcome outcome = row.Finish;
     outcome.Out = row.Out;
     if (row.Direct) {
-        ReportFinish(outcome);
+        ReportFinish(row, outcome);
         return;
     }
-    const QString decided = row.Out;
     const TOutputName final = FinalName(row);
     if (final.Action == TOutputNameAction::Skip) {
         QFile::remove(row.Temp.Path);
-        row.Status = final.Status;
+        row.Note = final.Note;
         row.Out = final.Path;
-        rr.Skipped = true;
-        if (row.Out != decided)
-            Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
+        state = TRowState::Skipped;
         return;
     }
     if (final.Action == TOutputNameAction::Use && !final.Path.isEmpty()) {
         row.Out = final.Path;
-        row.Status = final.Status;
+        row.Note = final.Note;
     }
 
     const TCommitResult commit = CommitOutput(row.Temp.Path, row.Out, CommitPolicy(), m_runInputs);
     if (!commit.Ok) {
         QFile::remove(row.Temp.Path);
         row.Verdict.Fault = FaultOfErrno(commit.Errno);
-        row.Status = m_texts.Error;
+        row.Fault = TRowFault::Commit;
         LogFailure(row, {SystemErrorLine(m_texts.Commit.CantNameOutput, row.Out, commit.Errno)});
         return;
     }
     if (commit.Skipped) {
         // Another program made this output meanwhile and the policy is skip.
-        row.Status = m_texts.OutputName.Skipped;
-        rr.Skipped = true;
+        row.Note = TOutputNote::Skipped;
+        state = TRowState::Skipped;
         return;
     }
     if (commit.Renamed) {
         // The name was taken meanwhile; the output got the next free one.
         row.Out = commit.Final;
-        row.Status = m_texts.OutputName.OK_Renamed;
+        row.Note = TOutputNote::Renamed;
     }
-    if (row.Out != decided)
-        Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
     outcome.Out = row.Out;
-    ReportFinish(outcome);
+    ReportFinish(row, outcome);
 }
 
 // An aborted conversion that ffmpeg ended properly holds the part converted so far. It is kept
@@ -994,30 +1033,25 @@ void TConversionPass::KeepPartial(TRow &row)
     if (!commit.Ok) {
         QFile::remove(row.Temp.Path);
         ++m_warningCount;
-        Q_EMIT m_job.ErrorLogEntry(SystemErrorLine(m_texts.Commit.CantNameOutput,
-                                                   PartialOutputName(row.Out), commit.Errno),
-                                   0);
+        row.Fault = TRowFault::Partial;
+        row.Reason = SystemErrorLine(m_texts.Commit.CantNameOutput, PartialOutputName(row.Out),
+                                     commit.Errno);
+        row.Log.push_back({row.Reason, 0});
         return;
     }
     row.Out = commit.Final;
-    Q_EMIT m_job.OutputNamed(row.Source->Row, row.Out);
-    const qint64 doneMs = std::max<qint64>(0, ReportedTimeMs(row.State.OutputLines));
-    row.Status = FormatPlaceholders(
-        m_texts.PartialKept.isEmpty() ? QStringLiteral("partial output kept: %s (%s of %s s)")
-                                      : m_texts.PartialKept,
-        {QFileInfo(row.Out).fileName(), QString::number((doneMs + 500) / 1000),
-         row.AskedMs > 0 ? QString::number((row.AskedMs + 500) / 1000) : QStringLiteral("?")});
+    row.PartialMs = std::max<qint64>(0, ReportedTimeMs(row.State.OutputLines));
     row.PartialKept = true;
     ++m_warningCount;
-    Q_EMIT m_job.ErrorLogEntry(row.Status, 0);
+    // The log says what the row's status says.
+    row.Log.push_back({RowStatusText(OutcomeOf(row, TRowState::Aborted), m_texts), 0});
 }
 
-void TConversionPass::LogFailure(const TRow &row, const QStringList &lines)
+void TConversionPass::LogFailure(TRow &row, const QStringList &lines)
 {
     const int number = ++m_errorCount;
-    const QString headline =
-        FailureHeadline(m_texts.Commit, row.Verdict, row.Source->Row + 1, row.In);
-    Q_EMIT m_job.ErrorLogEntry(OutputFailureText(headline, row.ExitCode, lines), number);
+    row.Reason = FailureHeadline(m_texts.Commit, row.Verdict, row.Source->Row + 1, row.In);
+    row.Log.push_back({OutputFailureText(row.Reason, row.ExitCode, lines), number});
 }
 
 TCommitPolicy TConversionPass::CommitPolicy() const
@@ -1029,9 +1063,9 @@ TCommitPolicy TConversionPass::CommitPolicy() const
     return policy == opSkip ? TCommitPolicy::Skip : TCommitPolicy::Rename;
 }
 
-void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
+void TConversionPass::ReportFinish(TRow &row, const TFinishOutcome &outcome)
 {
-    ReportCover(outcome);
+    ReportCover(row, outcome);
     if (outcome.TagResult == TTagResult::Ok)
         return;
     ++m_warningCount;
@@ -1040,10 +1074,12 @@ void TConversionPass::ReportFinish(const TFinishOutcome &outcome)
     QString reason = TagErrorText(outcome.TagResult);
     if (!outcome.TagMessage.isEmpty())
         reason += QStringLiteral(" (") + outcome.TagMessage + QLatin1Char(')');
-    Q_EMIT m_job.ErrorLogEntry(FormatMsg(m_texts.TagsNotWritten, outcome.Out, reason), 0);
+    row.Fault = TRowFault::Tags;
+    row.Reason = reason;
+    row.Log.push_back({FormatMsg(m_texts.TagsNotWritten, outcome.Out, reason), 0});
 }
 
-void TConversionPass::ReportCover(const TFinishOutcome &outcome)
+void TConversionPass::ReportCover(TRow &row, const TFinishOutcome &outcome)
 {
     const TCoverResult &cover = outcome.Cover;
     QString text;
@@ -1056,7 +1092,9 @@ void TConversionPass::ReportCover(const TFinishOutcome &outcome)
         return;
     ++m_warningCount;
     qCWarning(lcConvert) << "cover not copied" << outcome.Out << int(cover.Status) << cover.Bytes;
-    Q_EMIT m_job.ErrorLogEntry(text, 0);
+    row.Fault = TRowFault::Cover;
+    row.Reason = text;
+    row.Log.push_back({text, 0});
 }
 
 QString TConversionPass::TagErrorText(TTagResult code) const
@@ -1198,8 +1236,7 @@ TConversionJob::TConversionJob(TConversionSnapshot snapshot, std::shared_ptr<TCo
     : QObject(parent), m_snapshot(std::move(snapshot)),
       m_abort(abort ? std::move(abort) : std::make_shared<TConsoleAbort>())
 {
-    qRegisterMetaType<TStatusKind>();
-    qRegisterMetaType<TRowResult>();
+    qRegisterMetaType<TRowOutcome>();
     qRegisterMetaType<TConversionResult>();
     qRegisterMetaType<TProgressDisplay>();
 }

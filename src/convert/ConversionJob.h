@@ -4,6 +4,7 @@
 #include "convert/OutputCommit.h"
 #include "convert/OutputName.h"
 #include "convert/Progress.h"
+#include "convert/RowOutcome.h"
 #include "settings/AppParams.h"
 #include "settings/EncoderControls.h"
 #include "settings/RunParams.h"
@@ -68,21 +69,6 @@ enum class TRunEnd {
     InvalidSettings,     // an encoder setting is invalid
 };
 
-// What happened to one visited row.
-struct TRowResult
-{
-    int Row = -1;
-    int FileNo = 0;
-    QString Input;
-    QString Output;
-    QString Status;
-    int ExitCode = 0;
-    QString Command;      // the row's ffmpeg command for a POSIX shell (final names)
-    bool Skipped = false; // the output existed and the policy is skip
-    bool Failed = false;  // ffmpeg failed, or its output was not whole or could not be named
-    bool Aborted = false;
-};
-
 struct TConversionResult
 {
     TRunEnd End = TRunEnd::Finished;
@@ -90,11 +76,11 @@ struct TConversionResult
     bool Aborted = false;     // Abort was pressed during the run
     bool Killed = false;      // ffmpeg had to be killed after the abort
     int ErrorCount = 0;
-    int WarningCount = 0; // outputs made whose tags could not be written
-    int FileCount = 0;    // checked rows at the start
-    std::vector<TRowResult> Rows;
-    QString Message;         // the text of a warning that ended the run
-    bool ToolFailed = false; // a tool could not be started: Message says why
+    int WarningCount = 0;          // outputs made whose tags could not be written
+    int FileCount = 0;             // checked rows at the start
+    std::vector<TRowOutcome> Rows; // every visited row as it ended, in list order
+    QString Message;               // the text of a warning that ended the run
+    bool ToolFailed = false;       // a tool could not be started: Message says why
     // What the user asked for after the run; the front end decides and carries it out.
     int AfterConversion = acDoNothing; // cbAfterConversion index
     bool CloseRequested = false; // the main window is to close (set by the job or the front end)
@@ -188,13 +174,13 @@ public:
 Q_SIGNALS:
     // The preparation is done (ffmpeg found); rows follow unless fileCount is 0.
     void RunStarted(int fileCount);
-    void RowStarted(int row, int fileNo, int fileCount, const QString &input);
-    void OutputNamed(int row, const QString &output);
-    void StatusChanged(const QString &text, TStatusKind kind);
+    // A row moved on: it began (its input analysed), its output was named and its conversion
+    // started, ffmpeg ended, or the row ended (with its final name, the entries it adds to the
+    // error log and their numbers). Rows begin and end in list order, also with several
+    // conversions at once. A row at which the run ends (its naming stopped the run, its folder or
+    // settings failed, a tool could not start) ends as Failed with that fault.
+    void RowChanged(const TRowOutcome &row);
     void ProgressChanged(const TProgressDisplay &display);
-    void RowFinished(const TRowResult &result);
-    // An error-log entry: numbered for a failed row, 0 for a warning.
-    void ErrorLogEntry(const QString &text, int number);
     // A message box captioned "Quelvo".
     void Warning(const QString &text);
     void Finished(const TConversionResult &result);
@@ -205,7 +191,5 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-Q_DECLARE_METATYPE(TStatusKind)
-Q_DECLARE_METATYPE(TRowResult)
 Q_DECLARE_METATYPE(TConversionResult)
 Q_DECLARE_METATYPE(TProgressDisplay)

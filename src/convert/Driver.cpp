@@ -1,6 +1,7 @@
 #include "convert/Driver.h"
 
 #include "base/ConRun.h"
+#include "convert/RowStatus.h"
 #include "convert/WorkPool.h"
 #include "filelist/FileList.h"
 #include "settings/AppStrings.h"
@@ -104,7 +105,7 @@ bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TB
         return false;
     m_result = TConversionResult();
     m_log.ClearErrorLog();
-    m_entryAwaitingCommand = 0;
+    m_outputShown.clear();
     m_ui->ClosePreview();
     m_ui->SetErrorWindowCaption(m_texts.ErrorsCaption);
     m_ui->DisableAll();
@@ -114,17 +115,9 @@ bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TB
     m_job = std::make_unique<TConversionJob>(std::move(snapshot), m_abort);
     TConversionJob *job = m_job.get();
     connect(job, &TConversionJob::RunStarted, this, &TConversionDriver::OnRunStarted);
-    connect(job, &TConversionJob::RowStarted, this, &TConversionDriver::OnRowStarted);
-    connect(job, &TConversionJob::OutputNamed, this, [this](int row, const QString &output) {
-        m_ui->ProgressOutputFile(output);
-        m_ui->OutputNamed(row, output);
-    });
-    connect(job, &TConversionJob::StatusChanged, this,
-            [this](const QString &text, TStatusKind kind) { m_ui->ProgressStatus(text, kind); });
+    connect(job, &TConversionJob::RowChanged, this, &TConversionDriver::OnRowChanged);
     connect(job, &TConversionJob::ProgressChanged, this,
             [this](const TProgressDisplay &display) { m_ui->ProgressChanged(display); });
-    connect(job, &TConversionJob::RowFinished, this, &TConversionDriver::OnRowFinished);
-    connect(job, &TConversionJob::ErrorLogEntry, this, &TConversionDriver::OnErrorLogEntry);
     connect(job, &TConversionJob::Warning, this,
             [this](const QString &text) { m_ui->ShowWarning(text); });
     connect(job, &TConversionJob::Finished, this, &TConversionDriver::OnFinished);
@@ -140,30 +133,42 @@ void TConversionDriver::OnRunStarted(int fileCount)
         m_ui->ShowProgressWindow();
 }
 
-void TConversionDriver::OnRowStarted(int row, int fileNo, int fileCount, const QString &input)
+void TConversionDriver::OnRowChanged(const TRowOutcome &row)
 {
-    m_ui->ProgressInputFile(input);
-    m_ui->RowStarted(row, fileNo, fileCount, input);
+    // The run's end at this row is said by its warning and its result.
+    if (RowFaultEndsRun(row.Fault))
+        return;
+    if (row.State == TRowState::Analysing) {
+        m_ui->ProgressStatus(RowStatusText(row, m_texts), RowStatusKind(row));
+        m_ui->ProgressInputFile(row.Input);
+        m_ui->RowChanged(row);
+        return;
+    }
+    if (!row.Output.isEmpty() && row.Output != m_outputShown.value(row.Row)) {
+        m_outputShown.insert(row.Row, row.Output);
+        m_ui->ProgressOutputFile(row.Output);
+    }
+    // Finishing leaves the status line to the rows that convert or end meanwhile.
+    if (row.State == TRowState::Converting || row.IsFinal())
+        m_ui->ProgressStatus(RowStatusText(row, m_texts), RowStatusKind(row));
+    if (row.IsFinal())
+        RowEnded(row);
+    m_ui->RowChanged(row);
 }
 
-// The list is changed here, on its own thread, never by the job.
-void TConversionDriver::OnRowFinished(const TRowResult &row)
+// The list and the log are changed here, on their own thread, never by the job. The log entries
+// come with their row, so a failure keeps its own row's command whatever else ran at once.
+void TConversionDriver::RowEnded(const TRowOutcome &row)
 {
+    m_outputShown.remove(row.Row);
     if (!m_job->Snapshot().BatchExport && m_list.IsValidRowIndex(row.Row))
-        m_list.SetCell(row.Row, colStatus, row.Status);
-    // A failed row's log entry comes just before its result.
-    if (row.Failed && m_entryAwaitingCommand > 0)
-        m_log.SetEntryCommand(m_entryAwaitingCommand, row.Command);
-    m_entryAwaitingCommand = 0;
-    m_ui->RowFinished(row.Row, row.Status, row.ExitCode);
-}
-
-void TConversionDriver::OnErrorLogEntry(const QString &text, int number)
-{
-    m_log.AddErrorLogEntry(text, number);
-    if (number > 0) {
-        m_log.SetErrorCount(number);
-        m_entryAwaitingCommand = number;
+        m_list.SetCell(row.Row, colStatus, RowStatusText(row, m_texts));
+    for (const TRowLogEntry &entry : row.LogEntries) {
+        m_log.AddErrorLogEntry(entry.Text, entry.Number);
+        if (entry.Number > 0) {
+            m_log.SetErrorCount(entry.Number);
+            m_log.SetEntryCommand(entry.Number, row.Command);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "settings/AppParams.h"
 #include "settings/EncoderControls.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -34,15 +35,9 @@ public:
     // Progress window.
     virtual void ShowProgressWindow() {}
     virtual void ProgressChanged(const TProgressDisplay &display) { Q_UNUSED(display); }
+    // The input and output file and the status line of the row that changed last.
     virtual void ProgressInputFile(const QString &path) { Q_UNUSED(path); }
     virtual void ProgressOutputFile(const QString &path) { Q_UNUSED(path); }
-    // The output of a row got its name (again when it had to change as the row ended). With
-    // several conversions at once the rows' reports interleave; this one names its row.
-    virtual void OutputNamed(int row, const QString &path)
-    {
-        Q_UNUSED(row);
-        Q_UNUSED(path);
-    }
     virtual void ProgressStatus(const QString &text, TStatusKind kind)
     {
         Q_UNUSED(text);
@@ -57,20 +52,11 @@ public:
         Q_UNUSED(progressCaption);
     }
 
-    // A row begins (after its analysis) and ends (with its status written).
-    virtual void RowStarted(int row, int fileNo, int fileCount, const QString &input)
-    {
-        Q_UNUSED(row);
-        Q_UNUSED(fileNo);
-        Q_UNUSED(fileCount);
-        Q_UNUSED(input);
-    }
-    virtual void RowFinished(int row, const QString &status, int exitCode)
-    {
-        Q_UNUSED(row);
-        Q_UNUSED(status);
-        Q_UNUSED(exitCode);
-    }
+    // A row moved on: it began (Analysing, after its analysis), its output was named
+    // (Converting), ffmpeg ended (Finishing), or it ended (a final state, its status written to
+    // the list and its entries to the error log). With several conversions at once the rows'
+    // reports interleave; each names its row. A row at which the run ended is not reported.
+    virtual void RowChanged(const TRowOutcome &row) { Q_UNUSED(row); }
 
     // A warning message box captioned "Quelvo".
     virtual void ShowWarning(const QString &text) { Q_UNUSED(text); }
@@ -142,9 +128,8 @@ private:
     bool Start(bool batchExport, const QString &batchFileName,
                TBatchFormat format = TBatchFormat::Script);
     void OnRunStarted(int fileCount);
-    void OnRowStarted(int row, int fileNo, int fileCount, const QString &input);
-    void OnRowFinished(const TRowResult &row);
-    void OnErrorLogEntry(const QString &text, int number);
+    void OnRowChanged(const TRowOutcome &row);
+    void RowEnded(const TRowOutcome &row);
     void OnFinished(const TConversionResult &result);
     void AfterRun(TConversionResult &result);
 
@@ -160,5 +145,5 @@ private:
     std::shared_ptr<TConsoleAbort> m_abort;
     std::unique_ptr<TConversionJob> m_job;
     TConversionResult m_result;
-    int m_entryAwaitingCommand = 0; // the failed row's log entry, until its row result arrives
+    QHash<int, QString> m_outputShown; // the output each running row showed last
 };

@@ -186,18 +186,22 @@ TOutputName GetOutputFileName(const TOutputRow &row, const QString &Ext, const T
         const int policy = run.bOverwriteParams ? int(run.Overwrite) : out.OutputExists;
         if (policy == opSkip) {
             result.Status = texts.Skipped;
+            result.Note = TOutputNote::Skipped;
             result.Action = TOutputNameAction::Skip;
         } else if (policy == opOverwrite) {
             result.Status = texts.OK_Overwritten;
+            result.Note = TOutputNote::Overwritten;
             if (isInput) {
                 f = UniqueName(f, QStringLiteral("_"), 3, taken);
             } else if (isRunInput) {
                 f = UniqueName(f, QStringLiteral("_"), 3, taken);
                 result.Status = texts.OK_Renamed;
+                result.Note = TOutputNote::Renamed;
             }
         } else {
             f = UniqueName(f, QStringLiteral("_"), 3, taken);
             result.Status = texts.OK_Renamed;
+            result.Note = TOutputNote::Renamed;
         }
     }
     result.Path = CollapseSlashes(f);

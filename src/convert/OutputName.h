@@ -43,6 +43,14 @@ struct TOutputNameTexts
     QString CantCreateDirectory = QStringLiteral("Could not create the output folder \"%s\": %s");
 };
 
+// How an output came by its name; the status a row shows follows from it.
+enum class TOutputNote {
+    New,         // the name was free
+    Overwritten, // an existing output is replaced
+    Renamed,     // the name was taken: a numbered variant
+    Skipped,     // the output exists and the policy is skip
+};
+
 // What a row does with the output name it was given.
 enum class TOutputNameAction {
     Use,  // convert to Path
@@ -57,6 +65,8 @@ struct TOutputName
     QString Status;            // set only when the output existed: "OK - Renamed" and the like
     QString Message;           // Stop: the text to show
     bool RequestClose = false; // Stop: the main window is to close afterwards
+    // Status as a value.
+    TOutputNote Note = TOutputNote::New;
 };
 
 // Names that count as taken although no file has them yet: the outputs that earlier rows of a

@@ -25,8 +25,8 @@ constexpr int TrayMessageMs = 10000;
 TRunCounts RunCountsOf(const TConversionResult &result)
 {
     TRunCounts counts;
-    for (const TRowResult &row : result.Rows) {
-        if (!row.Skipped && !row.Failed && !row.Aborted)
+    for (const TRowOutcome &row : result.Rows) {
+        if (row.State == TRowState::Done || row.State == TRowState::DoneWithWarnings)
             ++counts.Converted;
     }
     counts.Failed = result.ErrorCount;

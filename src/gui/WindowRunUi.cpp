@@ -118,19 +118,18 @@ void TWindowConversionUi::RunFinished(const QString &appTitle, const QString &pr
         m_progress.hide();
 }
 
-void TWindowConversionUi::RowStarted(int row, int fileNo, int fileCount, const QString &input)
+void TWindowConversionUi::RowChanged(const TRowOutcome &row)
 {
-    m_progress.RowStarted(row, fileNo, fileCount, input);
-    // Brings the row into sight without scrolling sideways.
-    QTableView *view = m_main.Grid()->View();
-    view->scrollTo(view->model()->index(row, std::max(0, view->columnAt(0))));
-}
-
-void TWindowConversionUi::RowFinished(int row, const QString &status, int exitCode)
-{
-    Q_UNUSED(status);
+    if (row.State == TRowState::Analysing) {
+        m_progress.RowStarted(row.Row, row.FileNo, row.FileCount, row.Input);
+        // Brings the row into sight without scrolling sideways.
+        QTableView *view = m_main.Grid()->View();
+        view->scrollTo(view->model()->index(row.Row, std::max(0, view->columnAt(0))));
+        return;
+    }
     // The driver has written the status into the list; the grid shows it from there.
-    m_progress.RowFinished(row, exitCode == 0);
+    if (row.IsFinal())
+        m_progress.RowFinished(row.Row, row.ExitCode == 0);
 }
 
 void TWindowConversionUi::ShowWarning(const QString &text)

@@ -62,8 +62,7 @@ public:
     void ProgressStatus(const QString &text, TStatusKind kind) override;
     void SetAbortCaption(const QString &caption) override;
     void RunFinished(const QString &appTitle, const QString &progressCaption) override;
-    void RowStarted(int row, int fileNo, int fileCount, const QString &input) override;
-    void RowFinished(int row, const QString &status, int exitCode) override;
+    void RowChanged(const TRowOutcome &row) override;
     void ShowWarning(const QString &text) override;
     void SetErrorWindowCaption(const QString &caption) override;
     void ShowErrorWindow(const QString &caption, bool modal) override;

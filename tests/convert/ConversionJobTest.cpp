@@ -2,6 +2,7 @@
 // would: the loop is never blocked for long, an abort from this thread stops the job's own ffmpeg
 // and no other, and no ffmpeg is left behind. The real ffmpeg converts media made for the test.
 #include "convert/ConversionJob.h"
+#include "convert/RowStatus.h"
 #include "convert/TagWriting.h"
 #include "support/Fixtures.h"
 #include "support/JobSnapshot.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -40,15 +42,18 @@ struct TReports
 {
     explicit TReports(TConversionJob &job)
     {
-        QObject::connect(&job, &TConversionJob::RowStarted, &job,
-                         [this](int, int, int, const QString &) { ++RowsStarted; });
+        QObject::connect(&job, &TConversionJob::RowChanged, &job, [this](const TRowOutcome &row) {
+            States[row.Row].push_back(row.State);
+            if (row.State == TRowState::Analysing)
+                ++RowsStarted;
+            if (row.IsFinal())
+                Rows.push_back(row);
+        });
         QObject::connect(&job, &TConversionJob::ProgressChanged, &job,
                          [this](const TProgressDisplay &d) {
                              if (!d.TimeText.isEmpty())
                                  ++Progress;
                          });
-        QObject::connect(&job, &TConversionJob::RowFinished, &job,
-                         [this](const TRowResult &row) { Rows.push_back(row); });
         QObject::connect(&job, &TConversionJob::Finished, &job, [this](const TConversionResult &r) {
             Result = r;
             Done = true;
@@ -56,7 +61,8 @@ struct TReports
     }
     int RowsStarted = 0;
     int Progress = 0;
-    std::vector<TRowResult> Rows;
+    std::vector<TRowOutcome> Rows;                // as they ended
+    std::map<int, std::vector<TRowState>> States; // every change of each row
     TConversionResult Result;
     bool Done = false;
 };
@@ -185,6 +191,68 @@ TEST_F(ConversionJobTest, EachRowRunsOnlyItsAnalysisAndItsConversion)
     EXPECT_EQ(QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts).size(), 6);
 }
 
+// Each row reports every step it takes, with what is known of it by then: a converted row, a row
+// whose output exists under "skip", and a row ffmpeg fails on.
+TEST_F(ConversionJobTest, EachRowReportsTheStatesItGoesThrough)
+{
+    AddRow(Fixtures::FlvMp3(), QStringLiteral("good.flv"));
+    AddRow(Fixtures::FlvMp3(), QStringLiteral("there.flv"));
+    AddRow(Fixtures::Corrupt(), QStringLiteral("bad.flv"));
+    ASSERT_TRUE(QDir().mkpath(Path("out")));
+    QFile existing(Path("out/there.mp3"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly) && existing.write("older") == 5);
+    existing.close();
+    m_snapshot.Controls.Output.OutputExists = opSkip;
+
+    TConversionJob job(m_snapshot);
+    TReports reports(job);
+    job.Start();
+    ASSERT_TRUE(SpinUntil([&] { return reports.Done; }, 120000));
+
+    using S = TRowState;
+    EXPECT_EQ(reports.States[0], (std::vector{S::Analysing, S::Converting, S::Finishing, S::Done}));
+    EXPECT_EQ(reports.States[1], (std::vector{S::Analysing, S::Skipped}));
+    EXPECT_EQ(reports.States[2],
+              (std::vector{S::Analysing, S::Converting, S::Finishing, S::Failed}));
+    ASSERT_EQ(reports.Rows.size(), 3u);
+    ASSERT_EQ(reports.Result.Rows.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TRowOutcome &row = reports.Rows[i];
+        EXPECT_EQ(row.Row, int(i)); // in list order
+        EXPECT_EQ(row.FileNo, int(i) + 1);
+        EXPECT_EQ(row.FileCount, 3);
+        EXPECT_EQ(row.State, reports.Result.Rows[i].State);
+    }
+
+    const TRowOutcome &good = reports.Rows[0];
+    EXPECT_EQ(good.Fault, TRowFault::None);
+    EXPECT_EQ(good.Output, Path("out/good.mp3"));
+    EXPECT_TRUE(good.Converted);
+    EXPECT_EQ(good.ExitCode, 0);
+    EXPECT_TRUE(good.LogEntries.isEmpty());
+    // The command names the final output, not the file ffmpeg wrote into.
+    EXPECT_TRUE(good.Command.contains(Path("out/good.mp3"))) << good.Command.toStdString();
+
+    const TRowOutcome &skipped = reports.Rows[1];
+    EXPECT_EQ(skipped.Output, Path("out/there.mp3"));
+    EXPECT_EQ(skipped.Note, TOutputNote::Skipped);
+    EXPECT_FALSE(skipped.Converted);
+    EXPECT_TRUE(skipped.Command.isEmpty());
+
+    const TRowOutcome &bad = reports.Rows[2];
+    EXPECT_EQ(bad.Fault, TRowFault::Conversion);
+    EXPECT_NE(bad.OutputFault, TOutputFault::None);
+    EXPECT_GT(bad.ExitCode, 0);
+    EXPECT_TRUE(bad.Reason.contains(Path("in/bad.flv"))) << bad.Reason.toStdString();
+    ASSERT_EQ(bad.LogEntries.size(), 1);
+    EXPECT_EQ(bad.LogEntries[0].Number, 1);
+    EXPECT_TRUE(bad.LogEntries[0].Text.startsWith(bad.Reason));
+    EXPECT_TRUE(bad.Command.contains(Path("in/bad.flv")));
+    EXPECT_EQ(reports.Result.ErrorCount, 1);
+    EXPECT_FALSE(QFileInfo::exists(Path("out/bad.mp3")));
+}
+
 // Two jobs side by side, each with an ffmpeg that takes 20 s. Abort on one reaches only its own
 // ffmpeg, within moments, whether ffmpeg stops on "q" or has to be killed; in the end no ffmpeg
 // is left.
@@ -218,9 +286,9 @@ TEST_F(ConversionJobTest, AbortStopsOnlyTheJobsOwnFFmpeg)
         ASSERT_TRUE(SpinUntil([&] { return ra.Done; }, 30000));
         EXPECT_LT(sinceAbort.elapsed(), 5000);
         ASSERT_EQ(ra.Result.Rows.size(), 1u);
-        EXPECT_TRUE(ra.Result.Rows[0].Aborted);
+        EXPECT_EQ(ra.Result.Rows[0].State, TRowState::Aborted);
         // Aborted, or the part ffmpeg made before the "q" kept under a name of its own.
-        const QString status = ra.Result.Rows[0].Status;
+        const QString status = RowStatusText(ra.Result.Rows[0], TDriverTexts::English());
         EXPECT_TRUE(status == QStringLiteral("Aborted") ||
                     status.startsWith(QStringLiteral("partial output kept: ")))
             << status.toStdString();
@@ -234,7 +302,7 @@ TEST_F(ConversionJobTest, AbortStopsOnlyTheJobsOwnFFmpeg)
         jobB.Abort();
         ASSERT_TRUE(SpinUntil([&] { return rb.Done; }, 30000));
         ASSERT_EQ(rb.Result.Rows.size(), 1u);
-        EXPECT_TRUE(rb.Result.Rows[0].Aborted);
+        EXPECT_EQ(rb.Result.Rows[0].State, TRowState::Aborted);
 
         EXPECT_TRUE(Processes::WaitFor(
             [&] { return Processes::LiveChildren(self, QStringLiteral("ffmpeg")).empty(); }, 5000));

@@ -42,13 +42,14 @@ class TRecordingUi : public TConversionUi
 public:
     void DisableAll() override { ++Disabled; }
     void EnableAll() override { ++Enabled; }
-    void RowStarted(int row, int fileNo, int fileCount, const QString &input) override
+    void RowChanged(const TRowOutcome &row) override
     {
-        Q_UNUSED(fileCount);
-        Q_UNUSED(input);
+        Changes.push_back(row);
+        if (row.State != TRowState::Analysing)
+            return;
         ++RowsStarted;
         if (OnRowStarted)
-            OnRowStarted(row, fileNo);
+            OnRowStarted(row.Row, row.FileNo);
     }
     void ProgressChanged(const TProgressDisplay &display) override
     {
@@ -78,6 +79,7 @@ public:
     int Closes = 0;
     int PowerOffs = 0;
     int RowsStarted = 0;
+    std::vector<TRowOutcome> Changes;
     std::function<void(int row, int fileNo)> OnRowStarted;
     std::function<void(const TProgressDisplay &)> OnProgress;
 };
@@ -185,7 +187,7 @@ TEST_F(DriverTest, AFailedRowIsLoggedAndBlocksTheAfterConversionChoice)
     EXPECT_EQ(Status(1), QStringLiteral("Error (%1)").arg(code));
     ASSERT_EQ(r.Rows.size(), 3u);
     EXPECT_EQ(r.Rows[1].ExitCode, code);
-    EXPECT_TRUE(r.Rows[1].Failed);
+    EXPECT_EQ(r.Rows[1].State, TRowState::Failed);
     EXPECT_EQ(Status(2), QString());
     EXPECT_TRUE(QFileInfo::exists(Path("out/one.mp3")));
     EXPECT_TRUE(QFileInfo::exists(Path("out/three.mp3")));
@@ -557,6 +559,13 @@ TEST_F(DriverTest, TagsThatCannotBeWrittenAreLoggedAsAWarning)
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Error #")));
     EXPECT_EQ(m_log.ErrorCount(), 0);
+    // The row is done, with the warning it made.
+    ASSERT_EQ(r.Rows.size(), 1u);
+    EXPECT_EQ(r.Rows[0].State, TRowState::DoneWithWarnings);
+    EXPECT_EQ(r.Rows[0].Fault, TRowFault::Tags);
+    EXPECT_NE(r.Rows[0].TagResult, TTagResult::Ok);
+    ASSERT_EQ(r.Rows[0].LogEntries.size(), 1);
+    EXPECT_EQ(r.Rows[0].LogEntries[0].Number, 0);
 }
 
 // What a run reports does not depend on how many conversions run at once: a failing file in the
@@ -605,7 +614,7 @@ TEST_F(DriverTest, SeveralConversionsAtOnceReportWhatOneAfterTheOtherReports)
         o.Errors = r.ErrorCount;
         for (int row = 0; row < m_list.rowCount(); ++row)
             o.Statuses << Status(row);
-        for (const TRowResult &row : r.Rows)
+        for (const TRowOutcome &row : r.Rows)
             o.Outputs << QDir(out).relativeFilePath(row.Output);
         o.Files = QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QString &file : o.Files) {
@@ -642,6 +651,53 @@ TEST_F(DriverTest, SeveralConversionsAtOnceReportWhatOneAfterTheOtherReports)
     EXPECT_EQ(two.Tags, one.Tags);
     EXPECT_EQ(two.Log, one.Log);
     EXPECT_EQ(two.Errors, one.Errors);
+}
+
+// With several conversions at once, each failure's log entry and command reach the row that
+// failed, and rows end in list order with the numbers they would get one after the other.
+TEST_F(DriverTest, EachFailureReachesItsOwnRowWithSeveralConversionsAtOnce)
+{
+    const QString longClip = Fixtures::FlvMp3Long(20);
+    ASSERT_FALSE(longClip.isEmpty());
+    Add(longClip, QStringLiteral("slow.flv")); // still converting when the next rows fail
+    Add(Fixtures::Corrupt(), QStringLiteral("bad one.flv"));
+    Add(Fixtures::FlvMp3(), QStringLiteral("fine.flv"));
+    Add(Fixtures::Corrupt(), QStringLiteral("bad two.flv"));
+    m_params.RunParams.SimultaneousConversions = 3;
+
+    const TConversionResult r = Run();
+    EXPECT_EQ(r.ErrorCount, 2);
+    std::vector<int> ended;
+    for (const TRowOutcome &row : m_ui.Changes)
+        if (row.IsFinal())
+            ended.push_back(row.Row);
+    EXPECT_EQ(ended, (std::vector{0, 1, 2, 3}));
+    EXPECT_EQ(Status(0), QString());
+    EXPECT_TRUE(Status(1).startsWith(QStringLiteral("Error ("))) << Status(1).toStdString();
+    EXPECT_EQ(Status(2), QString());
+    EXPECT_TRUE(Status(3).startsWith(QStringLiteral("Error ("))) << Status(3).toStdString();
+
+    ASSERT_EQ(r.Rows.size(), 4u);
+    const struct
+    {
+        int Number;
+        int Row;
+        const char *Input;
+    } failures[] = {{1, 1, "in/bad one.flv"}, {2, 3, "in/bad two.flv"}};
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.Number);
+        const TRowOutcome &row = r.Rows[std::size_t(f.Row)];
+        ASSERT_EQ(row.LogEntries.size(), 1);
+        EXPECT_EQ(row.LogEntries[0].Number, f.Number);
+        EXPECT_TRUE(row.LogEntries[0].Text.startsWith(
+            QStringLiteral("File no %1 \"%2\"").arg(f.Row + 1).arg(Path(f.Input))))
+            << row.LogEntries[0].Text.toStdString();
+        EXPECT_EQ(m_log.EntryCommand(f.Number), row.Command);
+        EXPECT_TRUE(row.Command.contains(Path(f.Input))) << row.Command.toStdString();
+    }
+    EXPECT_LT(m_log.Text().indexOf(Path("in/bad one.flv")),
+              m_log.Text().indexOf(Path("in/bad two.flv")));
+    EXPECT_EQ(m_log.ErrorCount(), 2);
 }
 
 // Abort with several conversions running: every one of them stops, each of those rows reads

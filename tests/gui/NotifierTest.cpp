@@ -124,10 +124,14 @@ TConversionResult RunOf(int converted, int skipped, int failed)
 {
     TConversionResult r;
     for (int i = 0; i < converted + skipped + failed; ++i) {
-        TRowResult row;
+        TRowOutcome row;
         row.Row = i;
-        row.Skipped = i >= converted && i < converted + skipped;
-        row.Failed = i >= converted + skipped;
+        if (i >= converted + skipped)
+            row.State = TRowState::Failed;
+        else if (i >= converted)
+            row.State = TRowState::Skipped;
+        else
+            row.State = i % 2 == 0 ? TRowState::Done : TRowState::DoneWithWarnings;
         r.Rows.push_back(row);
     }
     r.FileCount = int(r.Rows.size());
