@@ -15,6 +15,7 @@
 #include "media/MediaInfoAnalysis.h"
 #include "media/VideoFileInfo.h"
 #include "tags/CoverArt.h"
+#include "tags/LoudnessTags.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,8 @@ struct TFinishWork
     TCoverTools CoverTools;
     bool WriteDates = false;
     TFileDates Dates;
+    // Loudness tags ("tags only"), after the other tags and the cover.
+    TTagFieldList LoudnessTags;
 };
 
 // How the finishing of an output went: the result of the tag step, and the library's own words
@@ -221,6 +224,8 @@ TFinishOutcome FinishOutput(const TFinishWork &work)
     }
     if (work.CopyCover)
         outcome.Cover = CopyCover(work.In, work.Out, work.CoverTools);
+    if (!work.LoudnessTags.isEmpty() && outcome.TagResult == TTagResult::Ok)
+        outcome.TagResult = WriteFreeformTags(work.Out, work.LoudnessTags);
     // After the tags: saving them touches the file's dates.
     if (work.WriteDates)
         WriteFileDates(work.Out, work.Dates);
@@ -289,6 +294,7 @@ private:
         bool DatesRead = false;
         TFileDates Dates;
         TFinishWork Work;
+        TLoudnessRow Loudness;
         // Set by the conversion thread and the pool.
         int ExitCode = 0;
         bool Stopped = false;
@@ -326,6 +332,7 @@ private:
     void LogFailure(const TRow &row, const QStringList &lines);
     void ReportFinish(const TFinishOutcome &outcome);
     void ReportCover(const TFinishOutcome &outcome);
+    void ReportLoudness(const TRow &row);
     QString TagErrorText(TTagResult code) const;
     TCommitPolicy CommitPolicy() const;
 
@@ -705,7 +712,10 @@ bool TConversionPass::ComposeCommand(TRow &row)
         row.End = TRunEnd::InvalidSettings;
         return false;
     }
-    m_script.AddCommand(m_ep.Params_OnePass, OnePassCommand(m_ep));
+    if (m_ep.LoudnessMode == lmNormalise)
+        m_script.AddNormalisingCommands(m_ep);
+    else
+        m_script.AddCommand(m_ep.Params_OnePass, OnePassCommand(m_ep));
     return true;
 }
 
@@ -739,6 +749,7 @@ void TConversionPass::StartConversion(TRow &row)
     }
     row.Command = OnePassCommand(runEp);
     row.Command.Abort = m_abort;
+    row.Loudness = LoudnessRowOf(runEp, m_snap.Controls.Encoder.OutputFormat, m_abort);
     row.Reserved = row.Out;
     m_reserved.insert(row.Reserved);
     row.Analysis.reset(); // everything the row needs of it is composed
@@ -754,10 +765,18 @@ void TConversionPass::Convert(TRow &row)
 {
     const bool canRun = row.Direct || !row.Temp.Path.isEmpty();
     try {
+        const TConsoleLineHook hook = [&row](const QString &line, bool isTick) {
+            row.Tracker->conev(line, isTick);
+        };
+        if (canRun && !Stopping() && row.Loudness.Mode == lmNormalise) {
+            // The measure pass runs on this conversion's slot; the encode starts afresh after it.
+            MeasureBeforeEncode(row.Loudness, row.Command, row.In, m_texts.Loudness,
+                                row.State.OutputLines, hook);
+            row.State.OutputLines.clear();
+            row.Tracker->ClearValues();
+        }
         if (canRun && !Stopping())
-            row.ExitCode = RunConsole(
-                row.Command, row.State.OutputLines,
-                [&row](const QString &line, bool isTick) { row.Tracker->conev(line, isTick); });
+            row.ExitCode = RunConsole(row.Command, row.State.OutputLines, hook);
     } catch (const std::exception &e) {
         row.Fatal = QString::fromLocal8Bit(e.what());
     }
@@ -776,9 +795,17 @@ void TConversionPass::FinishRow(TRow &row)
 {
     if (row.Fatal.isEmpty()) {
         Judge(row);
+        if (row.Verdict.Keep() && !row.Stopped)
+            TakeMeasureOfEncode(row.Loudness, row.ExitCode, row.State.OutputLines, row.In,
+                                m_texts.Loudness);
+        if (row.Loudness.Mode == lmTagsOnly && row.Loudness.Measured)
+            for (const TLoudnessTag &tag :
+                 LoudnessTagsFor(row.Loudness.OutputFormat, *row.Loudness.Measured))
+                row.Work.LoudnessTags.append({tag.Name, tag.Value});
         const TFinishWork &work = row.Work;
         row.Finish = TFinishOutcome{work.Out, TTagResult::Ok, {}, {}};
-        if (row.Verdict.Keep() && (work.WriteTags || work.WriteDates))
+        if (row.Verdict.Keep() &&
+            (work.WriteTags || work.WriteDates || !work.LoudnessTags.isEmpty()))
             row.Finish = FinishOutput(work);
     }
     MarkReady(row);
@@ -897,6 +924,7 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
                    !row.Verdict.Failed() && !row.Stopped ? TStatusKind::OK : TStatusKind::Error);
     }
 
+    ReportLoudness(row);
     rr.Row = row.Source->Row;
     rr.FileNo = row.FileNo;
     rr.Input = row.In;
@@ -907,7 +935,9 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
         // The command as the user would type it: the final output name, not the temporary one.
         TEncodingParams ep = row.Ep;
         ep.fOut = row.Out;
-        rr.Command = ShellCommandLine(OnePassCommand(ep));
+        TConsoleCommand command = OnePassCommand(ep);
+        ApplyLoudnessGain(command, row.Loudness.GainDb);
+        rr.Command = ShellCommandLine(command);
     }
     rr.Failed = row.Verdict.Failed();
     rr.Aborted = row.Stopped;
@@ -1059,6 +1089,17 @@ void TConversionPass::ReportCover(const TFinishOutcome &outcome)
     Q_EMIT m_job.ErrorLogEntry(text, 0);
 }
 
+// The loudness a row measured, for the list, and the log line of one that could not be measured.
+void TConversionPass::ReportLoudness(const TRow &row)
+{
+    if (row.Loudness.Measured && !row.Stopped && !row.Verdict.Failed())
+        Q_EMIT m_job.LoudnessMeasured(row.Source->Row, row.Loudness.Measured->IntegratedLufs);
+    if (row.Loudness.Note.isEmpty() || row.Stopped || row.Verdict.Failed())
+        return;
+    ++m_warningCount;
+    Q_EMIT m_job.ErrorLogEntry(row.Loudness.Note, 0);
+}
+
 QString TConversionPass::TagErrorText(TTagResult code) const
 {
     switch (code) {
@@ -1187,6 +1228,7 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.Progress.ConvertingFile = s.Progress.ConvertingFile;
     t.Progress.ConversionComplete = s.Progress.Conversion_Complete;
     t.Progress.ProgressLabel = s.Progress.lblProgress;
+    t.Loudness = TLoudnessTexts::FromAppStrings(s);
     return t;
 }
 

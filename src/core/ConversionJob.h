@@ -3,6 +3,7 @@
 #include "core/AppParams.h"
 #include "core/BatchScript.h"
 #include "core/EncoderControls.h"
+#include "core/Loudness.h"
 #include "core/OutputCommit.h"
 #include "core/OutputName.h"
 #include "core/Progress.h"
@@ -52,6 +53,7 @@ struct TDriverTexts
     TOutputNameTexts OutputName;
     TCommitTexts Commit;
     TProgressTexts Progress;
+    TLoudnessTexts Loudness;
 
     static TDriverTexts FromAppStrings(const TAppStrings &strings);
     static TDriverTexts English();
@@ -197,6 +199,8 @@ Q_SIGNALS:
     void ErrorLogEntry(const QString &text, int number);
     // A message box captioned "Quelvo".
     void Warning(const QString &text);
+    // A row's integrated loudness, measured by normalising or "tags only" (LUFS).
+    void LoudnessMeasured(int row, double lufs);
     void Finished(const TConversionResult &result);
 
 private:

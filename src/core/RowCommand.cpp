@@ -4,6 +4,7 @@
 #include "base/Utils.h"
 #include "core/BatchScript.h"
 #include "core/FileList.h"
+#include "core/Loudness.h"
 #include "core/OutputCommit.h"
 #include "core/OutputName.h"
 #include "media/FFmpegInfo.h"
@@ -91,6 +92,13 @@ TRowCommand ComposeRowCommand(const TRowCommandRequest &request)
     if (command.Exe.isEmpty())
         command.Exe = QStringLiteral("ffmpeg");
     result.Text = ShellCommandLine(command);
+    if (ep.LoudnessMode == lmNormalise) {
+        // Both passes: the measure pass sets the gain the conversion applies.
+        TConsoleCommand measure = MeasureCommand(ep);
+        measure.Exe = command.Exe;
+        result.Text = GainAssignmentLine(ShellCommandLine(measure), ep) + u'\n' +
+                      WithGainVariable(result.Text);
+    }
     if (!hasRow) {
         // Placeholders, not files: without the "file:" that keeps a relative name from being
         // taken for an option or a protocol.
