@@ -11,8 +11,9 @@
 #include "support/JobSnapshot.h"
 #include "tags/LoudnessTags.h"
 
-#include <QCryptographicHash>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -358,5 +359,82 @@ INSTANTIATE_TEST_SUITE_P(Formats, TagsOnlyRun,
                          [](const ::testing::TestParamInfo<int> &param) {
                              return OutputFormatWord(param.param).toStdString();
                          });
+
+} // namespace
+
+namespace {
+
+class LoudnessJob : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        ASSERT_TRUE(QDir().mkpath(Path("in")));
+        m_snapshot = Fixtures::JobSnapshot(m_tmp.path(), Path("out"));
+        m_snapshot.Controls.Encoder.LoudnessMode = lmNormalise;
+    }
+    QString Path(const QString &name) const { return m_tmp.filePath(name); }
+
+    QTemporaryDir m_tmp;
+    TConversionSnapshot m_snapshot;
+};
+
+// Abort during the measure pass stops it at once, and the conversion never starts.
+TEST_F(LoudnessJob, AbortStopsTheMeasurePass)
+{
+    const QString longClip = Fixtures::FlvMp3Long(30);
+    ASSERT_FALSE(longClip.isEmpty());
+    Fixtures::AddJobRow(m_snapshot, Fixtures::CopyTo(longClip, Path("in"), "long.flv"));
+    // An ffmpeg that reads at the real speed and notes every run.
+    const QString slow = Path("slow-ffmpeg");
+    QFile f(slow);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho \"$*\" >> '" + Path("calls.log").toUtf8() + "'\nexec '" +
+            Fixtures::FfmpegPath().toUtf8() + "' -re \"$@\"\n");
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    m_snapshot.Tools.FFmpeg = slow;
+
+    TConversionJob job(m_snapshot);
+    bool measuring = false;
+    QObject::connect(&job, &TConversionJob::ProgressChanged, [&](const TProgressDisplay &d) {
+        measuring = measuring || !d.TimeText.isEmpty();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    job.Start();
+    while (!measuring && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(measuring);
+    job.Abort();
+    job.Wait();
+    EXPECT_LT(clock.elapsed(), 20000);
+    QFile log(Path("calls.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString calls = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(calls.contains(QStringLiteral("ebur128")));
+    EXPECT_FALSE(calls.contains(QStringLiteral("libmp3lame"))) << calls.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("out/long.mp3")));
+}
+
+// The exported script runs both passes itself: its output reaches the target too.
+TEST_F(LoudnessJob, TheScriptNormalisesLikeTheRun)
+{
+    Fixtures::AddJobRow(m_snapshot,
+                        Fixtures::CopyTo(SourceFile(Sources[0]), Path("in"), "quiet.wav"));
+    m_snapshot.BatchExport = true;
+    m_snapshot.BatchFileName = Path("convert.sh");
+    m_snapshot.Controls.Encoder.LoudnessTarget = -20;
+    TConversionJob job(m_snapshot);
+    ASSERT_TRUE(job.RunHere().BatchWritten);
+    QProcess sh;
+    sh.setProcessChannelMode(QProcess::MergedChannels);
+    sh.start(QStringLiteral("/bin/sh"), {Path("convert.sh")});
+    ASSERT_TRUE(sh.waitForFinished(120000));
+    ASSERT_EQ(sh.exitCode(), 0) << sh.readAll().toStdString();
+    const TLoudnessMeasure m = Measure(Path("out/quiet.mp3"));
+    EXPECT_NEAR(m.IntegratedLufs, -20.0, 0.5);
+}
 
 } // namespace
