@@ -79,15 +79,10 @@ void TLoudnessControls::SetLang(const TMainModuleStrings &m)
         box->setCurrentIndex(index);
     };
     setItems(m_cbMode, {m.LoudnessOff, m.LoudnessNormalise, m.LoudnessTagsOnly});
-    // The preset names with their targets; "Custom" stands for any other value.
-    QStringList presets;
-    const QString names[] = {m.LoudnessPresetBroadcast, m.LoudnessPresetPodcast,
-                             m.LoudnessPresetStreaming};
-    for (int i = 0; i < PresetCount; ++i)
-        presets << names[i] + QStringLiteral(" (") + QString::number(LoudnessPresetTargets[i]) +
-                       QStringLiteral(" LUFS)");
-    presets << m.LoudnessPresetCustom;
-    setItems(m_cbPreset, presets);
+    // In the order of LoudnessPresetTargets (the value box beside shows the target); "Custom"
+    // stands for any other value.
+    setItems(m_cbPreset, {m.LoudnessPresetBroadcast, m.LoudnessPresetPodcast,
+                          m.LoudnessPresetStreaming, m.LoudnessPresetCustom});
 
     m_lblMode->setText(m.lblLoudness);
     SetHint(m_cbMode, m.LoudnessHint);
