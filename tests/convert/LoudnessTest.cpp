@@ -7,6 +7,7 @@
 #include "core/ConversionJob.h"
 #include "core/EncodingParams.h"
 #include "core/OutputFormats.h"
+#include "core/RowCommand.h"
 #include "support/Fixtures.h"
 #include "support/JobSnapshot.h"
 #include "tags/LoudnessTags.h"
@@ -156,6 +157,19 @@ TEST(LoudnessCommands, BothPassesCoverTheSameRange)
                        "-map \"[a]\" -t 20.000 \"/out/a b.mp3\" -map "
                        "\"[mo]\" -t 20.000 -f null -")))
         << ep.Params_OnePass.toStdString();
+
+    // The command-line view shows both passes: the measure pass sets the gain the conversion uses.
+    TRowCommandRequest request;
+    request.Controls.Encoder.LoudnessMode = lmNormalise;
+    request.Tools.FFmpeg = QStringLiteral("/usr/bin/ffmpeg");
+    const QStringList view = ComposeRowCommand(request).Text.split(u'\n');
+    ASSERT_EQ(view.size(), 2);
+    EXPECT_TRUE(view[0].startsWith(QStringLiteral("gain=$(/usr/bin/ffmpeg -i '<input_file>'")))
+        << view[0].toStdString();
+    EXPECT_TRUE(
+        view[0].contains(QStringLiteral("-f null - 2>&1 | awk -v target=-16.0 -v peak=-1.0")));
+    EXPECT_TRUE(view[1].contains(QStringLiteral(" -af volume=${gain}dB ")))
+        << view[1].toStdString();
 
     // A copied stream takes no gain.
     c.OutputFormat = ofExtract;
