@@ -1,6 +1,7 @@
 #include "convert/BatchScript.h"
 
 #include "convert/EncodingParams.h"
+#include "convert/LoudnessPass.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -45,6 +46,62 @@ void TBatchScript::AddCommand(const QString &paramsOnePass, const TConsoleComman
     m_lines.append(QStringLiteral("\"$ffmpeg\" ") + paramsOnePass);
     if (!command.Exe.isEmpty())
         m_jobLines.append(ShellCommandLine(command) + JobLineEnd);
+}
+
+void TBatchScript::AddNormalisingCommands(const TEncodingParams &ep)
+{
+    m_lines.append(GainAssignmentLine(QStringLiteral("\"$ffmpeg\" ") + ep.Params_Measure, ep));
+    m_lines.append(WithGainVariable(QStringLiteral("\"$ffmpeg\" ") + ep.Params_OnePass));
+    const TConsoleCommand measure = MeasureCommand(ep);
+    if (measure.Exe.isEmpty())
+        return;
+    // One line: the conversion runs only once the gain is known.
+    m_jobLines.append(GainAssignmentLine(ShellCommandLine(measure) + JobLineEnd, ep) +
+                      QStringLiteral(" && ") +
+                      WithGainVariable(ShellCommandLine(OnePassCommand(ep))) + JobLineEnd);
+}
+
+QString GainAssignmentLine(const QString &measure, const TEncodingParams &ep)
+{
+    const QString awk = QStringLiteral(
+        "/Summary:/ { s = 1 } s && $1 == \"I:\" { i = $2 } s && $1 == \"Peak:\" { p = $2 } "
+        "END { g = 0; if (i != \"\" && i + 0 > -69.95 && p != \"-inf\") { g = target - i; "
+        "if (p != \"\" && peak - margin - p < g) g = peak - margin - p } printf \"%.2f\", g }");
+    return QStringLiteral("gain=$(") + measure + QStringLiteral(" 2>&1 | awk -v target=") +
+           QString::number(ep.LoudnessTarget, 'f', 1) + QStringLiteral(" -v peak=") +
+           QString::number(ep.LoudnessTruePeak, 'f', 1) + QStringLiteral(" -v margin=") +
+           QString::number(ep.LoudnessMarginDb, 'f', 2) + QStringLiteral(" '") + awk +
+           QStringLiteral("')");
+}
+
+QString WithGainVariable(const QString &text)
+{
+    // ${gain} expands unquoted and in double quotes; a single-quoted word is left for it.
+    enum class TQuote { None, Single, Double };
+    TQuote quote = TQuote::None;
+    const QString token = QStringLiteral("volume=") + LoudnessGainToken;
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (QStringView(text).mid(i).startsWith(token)) {
+            result += quote == TQuote::Single ? QStringLiteral("volume='\"${gain}\"'")
+                                              : QStringLiteral("volume=${gain}");
+            i += token.size() - 1;
+            continue;
+        }
+        result += ch;
+        if (quote == TQuote::Single) {
+            if (ch == u'\'')
+                quote = TQuote::None;
+        } else if (ch == u'\\' && i + 1 < text.size()) {
+            result += text[++i];
+        } else if (ch == u'"') {
+            quote = quote == TQuote::Double ? TQuote::None : TQuote::Double;
+        } else if (ch == u'\'' && quote == TQuote::None) {
+            quote = TQuote::Single;
+        }
+    }
+    return result;
 }
 
 void TBatchScript::Finish()

@@ -24,6 +24,8 @@
 // Which of the two a batch export writes.
 enum class TBatchFormat { Script, JobList };
 
+struct TEncodingParams;
+
 class TBatchScript
 {
 public:
@@ -36,6 +38,10 @@ public:
     // A row's command: the ffmpeg variable and the parameter text (its paths already quoted).
     // The program and argument list of the same command, when given, make its job-list line.
     void AddCommand(const QString &paramsOnePass, const TConsoleCommand &command = {});
+    // A normalising row's two passes: the measure pass, whose ebur128 summary awk turns into the
+    // gain (the target minus the loudness, held below the true-peak limit; 0 for a file too short
+    // or silent) in the shell variable gain, and the conversion with that gain.
+    void AddNormalisingCommands(const TEncodingParams &ep);
     // The closing lines, when all rows are done.
     void Finish();
 
@@ -63,5 +69,11 @@ QString ShellCommandLine(const TConsoleCommand &command);
 
 // The text of the command-line view: the quoted ffmpeg path, a blank and the parameter text; every
 // run of three blanks made one and the first "<output_file>" shown as "output_file" + ext.
+// The shell line that measures a normalising row and sets the variable gain: measure is the
+// measure pass as the shell runs it (the ffmpeg program and its arguments).
+QString GainAssignmentLine(const QString &measure, const TEncodingParams &ep);
+// A shell text of the conversion command with ${gain} in place of the gain still to be measured.
+QString WithGainVariable(const QString &text);
+
 QString CommandLineText(const QString &ffmpegPath, const QString &paramsOnePass,
                         const QString &ext);

@@ -16,6 +16,7 @@
 #include "settings/AppStrings.h"
 #include "settings/OutputFormats.h"
 #include "tags/CoverArt.h"
+#include "tags/LoudnessTags.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,8 @@ struct TFinishWork
     TCoverTools CoverTools;
     bool WriteDates = false;
     TFileDates Dates;
+    // Loudness tags ("tags only"), after the other tags and the cover.
+    TTagFieldList LoudnessTags;
 };
 
 // How the finishing of an output went: the result of the tag step, and the library's own words
@@ -222,6 +225,8 @@ TFinishOutcome FinishOutput(const TFinishWork &work)
     }
     if (work.CopyCover)
         outcome.Cover = CopyCover(work.In, work.Out, work.CoverTools);
+    if (!work.LoudnessTags.isEmpty() && outcome.TagResult == TTagResult::Ok)
+        outcome.TagResult = WriteFreeformTags(work.Out, work.LoudnessTags);
     // After the tags: saving them touches the file's dates.
     if (work.WriteDates)
         WriteFileDates(work.Out, work.Dates);
@@ -295,6 +300,7 @@ private:
         bool DatesRead = false;
         TFileDates Dates;
         TFinishWork Work;
+        TLoudnessRow Loudness;
         // Set by the conversion thread and the pool.
         int ExitCode = 0;
         bool Stopped = false;
@@ -332,6 +338,7 @@ private:
     void LogFailure(TRow &row, const QStringList &lines);
     void ReportFinish(TRow &row, const TFinishOutcome &outcome);
     void ReportCover(TRow &row, const TFinishOutcome &outcome);
+    void ReportLoudness(TRow &row);
     QString TagErrorText(TTagResult code) const;
     TCommitPolicy CommitPolicy() const;
 
@@ -706,7 +713,10 @@ bool TConversionPass::ComposeCommand(TRow &row)
         row.End = TRunEnd::InvalidSettings;
         return false;
     }
-    m_script.AddCommand(m_ep.Params_OnePass, OnePassCommand(m_ep));
+    if (m_ep.LoudnessMode == lmNormalise)
+        m_script.AddNormalisingCommands(m_ep);
+    else
+        m_script.AddCommand(m_ep.Params_OnePass, OnePassCommand(m_ep));
     return true;
 }
 
@@ -741,6 +751,7 @@ void TConversionPass::StartConversion(TRow &row)
     }
     row.Command = OnePassCommand(runEp);
     row.Command.Abort = m_abort;
+    row.Loudness = LoudnessRowOf(runEp, m_snap.Controls.Encoder.OutputFormat, m_abort);
     row.Reserved = row.Out;
     m_reserved.insert(row.Reserved);
     row.Analysis.reset(); // everything the row needs of it is composed
@@ -756,10 +767,18 @@ void TConversionPass::Convert(TRow &row)
 {
     const bool canRun = row.Direct || !row.Temp.Path.isEmpty();
     try {
+        const TConsoleLineHook hook = [&row](const QString &line, bool isTick) {
+            row.Tracker->conev(line, isTick);
+        };
+        if (canRun && !Stopping() && row.Loudness.Mode == lmNormalise) {
+            // The measure pass runs on this conversion's slot; the encode starts afresh after it.
+            MeasureBeforeEncode(row.Loudness, row.Command, row.In, m_texts.Loudness,
+                                row.State.OutputLines, hook);
+            row.State.OutputLines.clear();
+            row.Tracker->ClearValues();
+        }
         if (canRun && !Stopping())
-            row.ExitCode = RunConsole(
-                row.Command, row.State.OutputLines,
-                [&row](const QString &line, bool isTick) { row.Tracker->conev(line, isTick); });
+            row.ExitCode = RunConsole(row.Command, row.State.OutputLines, hook);
     } catch (const std::exception &e) {
         row.Fatal = QString::fromLocal8Bit(e.what());
     }
@@ -779,9 +798,17 @@ void TConversionPass::FinishRow(TRow &row)
     if (row.Fatal.isEmpty()) {
         Report(row, TRowState::Finishing);
         Judge(row);
+        if (row.Verdict.Keep() && !row.Stopped)
+            TakeMeasureOfEncode(row.Loudness, row.ExitCode, row.State.OutputLines, row.In,
+                                m_texts.Loudness);
+        if (row.Loudness.Mode == lmTagsOnly && row.Loudness.Measured)
+            for (const TLoudnessTag &tag :
+                 LoudnessTagsFor(row.Loudness.OutputFormat, *row.Loudness.Measured))
+                row.Work.LoudnessTags.append({tag.Name, tag.Value});
         const TFinishWork &work = row.Work;
         row.Finish = TFinishOutcome{work.Out, TTagResult::Ok, {}, {}};
-        if (row.Verdict.Keep() && (work.WriteTags || work.WriteDates))
+        if (row.Verdict.Keep() &&
+            (work.WriteTags || work.WriteDates || !work.LoudnessTags.isEmpty()))
             row.Finish = FinishOutput(work);
     }
     MarkReady(row);
@@ -865,7 +892,9 @@ TRowOutcome TConversionPass::OutcomeOf(const TRow &row, TRowState state) const
         // The command as the user would type it: the final output name, not the temporary one.
         TEncodingParams ep = row.Ep;
         ep.fOut = row.Out;
-        o.Command = ShellCommandLine(OnePassCommand(ep));
+        TConsoleCommand command = OnePassCommand(ep);
+        ApplyLoudnessGain(command, row.Loudness.GainDb);
+        o.Command = ShellCommandLine(command);
     }
     o.PartialKept = row.PartialKept;
     o.PartialMs = row.PartialMs;
@@ -950,6 +979,7 @@ bool TConversionPass::Retire(TRow &row, TConversionResult &result)
         if (!row.Stopped || row.PartialKept)
             SetBar(row, 100);
     }
+    ReportLoudness(row);
     if (row.Stopped)
         state = TRowState::Aborted;
     else if (row.Verdict.Failed())
@@ -1097,6 +1127,17 @@ void TConversionPass::ReportCover(TRow &row, const TFinishOutcome &outcome)
     row.Log.push_back({text, 0});
 }
 
+// The loudness a row measured, for the list, and the log line of one that could not be measured.
+void TConversionPass::ReportLoudness(TRow &row)
+{
+    if (row.Loudness.Measured && !row.Stopped && !row.Verdict.Failed())
+        Q_EMIT m_job.LoudnessMeasured(row.Source->Row, row.Loudness.Measured->IntegratedLufs);
+    if (row.Loudness.Note.isEmpty() || row.Stopped || row.Verdict.Failed())
+        return;
+    ++m_warningCount;
+    row.Log.push_back({row.Loudness.Note, 0});
+}
+
 QString TConversionPass::TagErrorText(TTagResult code) const
 {
     switch (code) {
@@ -1225,6 +1266,7 @@ TDriverTexts TDriverTexts::FromAppStrings(const TAppStrings &s)
     t.Progress.ConvertingFile = s.Progress.ConvertingFile;
     t.Progress.ConversionComplete = s.Progress.Conversion_Complete;
     t.Progress.ProgressLabel = s.Progress.lblProgress;
+    t.Loudness = TLoudnessTexts::FromAppStrings(s);
     return t;
 }
 

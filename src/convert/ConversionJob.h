@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/BatchScript.h"
+#include "convert/LoudnessPass.h"
 #include "convert/OutputCommit.h"
 #include "convert/OutputName.h"
 #include "convert/Progress.h"
@@ -53,6 +54,7 @@ struct TDriverTexts
     TOutputNameTexts OutputName;
     TCommitTexts Commit;
     TProgressTexts Progress;
+    TLoudnessTexts Loudness;
 
     static TDriverTexts FromAppStrings(const TAppStrings &strings);
     static TDriverTexts English();
@@ -183,6 +185,8 @@ Q_SIGNALS:
     void ProgressChanged(const TProgressDisplay &display);
     // A message box captioned "Quelvo".
     void Warning(const QString &text);
+    // A row's integrated loudness, measured by normalising or "tags only" (LUFS).
+    void LoudnessMeasured(int row, double lufs);
     void Finished(const TConversionResult &result);
 
 private:

@@ -120,6 +120,10 @@ bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TB
             [this](const TProgressDisplay &display) { m_ui->ProgressChanged(display); });
     connect(job, &TConversionJob::Warning, this,
             [this](const QString &text) { m_ui->ShowWarning(text); });
+    connect(job, &TConversionJob::LoudnessMeasured, this, [this](int row, double lufs) {
+        if (m_list.IsValidRowIndex(row))
+            m_list.SetCell(row, colLoudness, lufs);
+    });
     connect(job, &TConversionJob::Finished, this, &TConversionDriver::OnFinished);
     job->Start();
     return true;

@@ -1,5 +1,6 @@
 #include "convert/EncodingParams.h"
 
+#include "convert/LoudnessPass.h"
 #include "convert/Playback.h"
 #include "settings/AppStrings.h"
 #include "settings/OutputFormats.h"
@@ -219,6 +220,66 @@ static bool ParseInt(const QString &text, int &value)
     return ok;
 }
 
+// The filters that shape the audio before it is measured or encoded: surround layouts libopus
+// takes, and a chosen channel count (applied here, not only by -ac at the graph's end, so that
+// what is measured is what is encoded).
+static QStringList ShapingFilters(const TEncoderControls &c, const TEncodingParams &ep,
+                                  int channels)
+{
+    QStringList filters;
+    if (c.OutputFormat == ofOpus && channels > 2)
+        filters << QStringLiteral("aformat=channel_layouts=") + OpusChannelLayouts();
+    if (ep.AudioChannels == 1)
+        filters << QStringLiteral("aformat=channel_layouts=mono");
+    else if (ep.AudioChannels == 2)
+        filters << QStringLiteral("aformat=channel_layouts=stereo");
+    return filters;
+}
+
+// A filter text as one argument: quoted in the display text when the shell would read it.
+static void AddFilterArg(TCommandLine &cmd, const QString &option, const QString &filters)
+{
+    const bool plain = std::all_of(filters.begin(), filters.end(), [](QChar ch) {
+        return ch.isLetterOrNumber() || QStringView(u"=.:,_-").contains(ch);
+    });
+    cmd.space().arg(option).space();
+    if (plain)
+        cmd.arg(filters);
+    else
+        cmd.quoted(filters);
+}
+
+// The filter part of a conversion that normalises (a gain still to be measured) or measures
+// during the conversion (the decoded audio split into the encoder and the meter); the filters of
+// the measure pass go into ep.CmdMeasureFilter.
+static TCommandLine LoudnessFilters(TEncodingParams &ep, const TEncoderControls &c,
+                                    const TVideoFileInfo &fi, int channels)
+{
+    QStringList chain = ShapingFilters(c, ep, channels);
+    QStringList meter = chain;
+    meter << Ebur128Filter();
+    AddFilterArg(ep.CmdMeasureFilter, QStringLiteral("-af"), meter.join(u','));
+    TCommandLine cmd;
+    if (ep.LoudnessMode == lmNormalise) {
+        // The volume slider is off while normalising: the measured gain replaces it.
+        chain.prepend(QStringLiteral("volume=") + LoudnessGainToken + QStringLiteral("dB"));
+        AddFilterArg(cmd, QStringLiteral("-af"), chain.join(u','));
+        return cmd;
+    }
+    if (ep.AudioVolume != 100)
+        chain.prepend(QStringLiteral("volume=") + VolumeToStr(ep.AudioVolume));
+    QString input = QStringLiteral("[0:a:0]");
+    const int i = c.AudioTrackNo;
+    if (i >= 1 && i <= fi.NumberOfAudioStreams && i <= MaxAudioStreams)
+        input = QStringLiteral("[0:") + QString::number(fi.AudioStreams[i - 1].StreamIndex) + u']';
+    chain << QStringLiteral("asplit[a][m]");
+    const QString graph = input + chain.join(u',') + QStringLiteral(";[m]") + Ebur128Filter() +
+                          QStringLiteral("[mo]");
+    AddFilterArg(cmd, QStringLiteral("-filter_complex"), graph);
+    AddFilterArg(cmd, QStringLiteral("-map"), QStringLiteral("[a]"));
+    return cmd;
+}
+
 QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const TVideoFileInfo &fi,
                           const QString &autoText, QStringList *errors)
 {
@@ -319,13 +380,24 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
         else
             s.opt(QStringLiteral("-sample_fmt"), QStringLiteral("s16"));
     }
+    const TAudioStreamInfo *source = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
+    const TLoudnessMode loudness = EffectiveLoudnessMode(c);
+    // A gain filter must not decide the output's rate: it is always named when normalising.
+    if (loudness == lmNormalise && ep.AudioSampling <= 0 && source && source->SamplingRate > 0)
+        ep.AudioSampling = source->SamplingRate;
     if (ep.AudioSampling > 0)
         s.opt(QStringLiteral("-ar"), QString::number(ep.AudioSampling));
     if (ep.AudioChannels > 0)
         s.opt(QStringLiteral("-ac"), QString::number(ep.AudioChannels));
-    const TAudioStreamInfo *source = AudioStream(fi, std::max(c.AudioTrackNo - 1, 0));
     const int channels = ep.AudioChannels > 0 ? ep.AudioChannels : source ? source->Channels : 0;
-    if (c.OutputFormat == ofOpus && channels > 2) {
+    ep.LoudnessMode = loudness;
+    ep.LoudnessTarget = ClampLoudnessTarget(c.LoudnessTarget);
+    ep.LoudnessTruePeak = ClampLoudnessTruePeak(c.LoudnessTruePeak);
+    ep.LoudnessMarginDb = TruePeakMarginDb(c.OutputFormat);
+    ep.CmdMeasureFilter = TCommandLine();
+    if (loudness != lmOff) {
+        s.append(LoudnessFilters(ep, c, fi, channels));
+    } else if (c.OutputFormat == ofOpus && channels > 2) {
         // libopus takes only the Vorbis channel layouts: a 5.1(side) source (common for AC-3)
         // would stop the encoder, so surround sound is mapped onto them first.
         QString filters = QStringLiteral("aformat=channel_layouts=") + OpusChannelLayouts();
@@ -353,8 +425,10 @@ QString GetAudioParamsStr(TEncodingParams &ep, const TEncoderControls &c, const 
         return {};
     }
 
-    if (c.AudioTrackNo > 0)
-        audio.space().append(GetMapParams(c, fi));
+    ep.CmdMap = c.AudioTrackNo > 0 ? GetMapParams(c, fi) : TCommandLine();
+    // A measuring conversion names its stream inside the filter graph.
+    if (c.AudioTrackNo > 0 && ep.LoudnessMode != lmTagsOnly)
+        audio.space().append(ep.CmdMap);
 
     TCommandLine result;
     result.arg(QStringLiteral("-vn")).space().arg(QStringLiteral("-sn")).space().append(audio);
@@ -431,9 +505,49 @@ static void ComposeOnePass(TEncodingParams &ep, const TCommandLine &audio)
         .space()
         .append(ep.CmdAdditional)
         .space()
-        .path(ep.fOut);
+        .path(ep.fOut)
+        .append(ep.CmdLoudnessOutput);
     ep.Params_OnePass = cmd.text();
     ep.Args_OnePass = cmd.args();
+}
+
+// The measure pass of a normalising conversion and the meter's output of a measuring one. Both
+// cover exactly the range the conversion converts.
+static void ComposeLoudnessPieces(TEncodingParams &ep)
+{
+    ep.CmdLoudnessOutput = TCommandLine();
+    ep.Params_Measure.clear();
+    ep.Args_Measure.clear();
+    const auto nullOutput = [&ep](TCommandLine &cmd) {
+        if (!ep.CmdAdditional.isEmpty())
+            cmd.space().append(ep.CmdAdditional);
+        cmd.opt(QStringLiteral("-f"), QStringLiteral("null")).space().arg(QStringLiteral("-"));
+    };
+    if (ep.LoudnessMode == lmTagsOnly && !ep.ParamsDamaged) {
+        AddFilterArg(ep.CmdLoudnessOutput, QStringLiteral("-map"), QStringLiteral("[mo]"));
+        nullOutput(ep.CmdLoudnessOutput);
+        return;
+    }
+    if (ep.LoudnessMode != lmNormalise || ep.ParamsDamaged)
+        return;
+    TCommandLine cmd;
+    cmd.append(ep.CmdFastSeek)
+        .space()
+        .arg(QStringLiteral("-i"))
+        .space()
+        .path(ep.fIn)
+        .space()
+        .append(ep.CmdSlowSeek)
+        .arg(QStringLiteral("-vn"))
+        .space()
+        .arg(QStringLiteral("-sn"));
+    if (!ep.CmdMap.isEmpty())
+        cmd.space().append(ep.CmdMap);
+    cmd.append(ep.CmdMeasureFilter);
+    nullOutput(cmd);
+    cmd.trim();
+    ep.Params_Measure = cmd.text();
+    ep.Args_Measure = cmd.args();
 }
 
 void GetEncodingParams(TEncodingParams &ep, const TEncoderControls &c, const TVideoFileInfo &fi,
@@ -474,6 +588,7 @@ void GetEncodingParams(TEncodingParams &ep, const TEncoderControls &c, const TVi
 
     ep.ParamsFFplay = GetFFplayParamsStr(ep, ctx.AppName);
     ep.ParamsALL = ep.ParamsAudio + QLatin1Char(' ') + ep.ParamsAdditional;
+    ComposeLoudnessPieces(ep);
     ComposeOnePass(ep, ep.CmdAudio);
 }
 
@@ -496,6 +611,11 @@ bool ApplyExtractFallback(TEncodingParams &ep, const TEncoderControls &c, const 
 TConsoleCommand OnePassCommand(const TEncodingParams &ep)
 {
     return {ep.ffmpeg, ep.Args_OnePass};
+}
+
+TConsoleCommand MeasureCommand(const TEncodingParams &ep)
+{
+    return {ep.ffmpeg, ep.Args_Measure};
 }
 
 QStringList AudioTrackItems(const TVideoFileInfo &fi, const TAudioTrackTexts &texts)

@@ -90,6 +90,20 @@ struct TEncodingParams
     TCommandLine CmdAdditional;
     TCommandLine CmdFastSeek;
     TCommandLine CmdSlowSeek;
+
+    // Loudness (EffectiveLoudnessMode). Normalising runs the measure pass first; until its gain is
+    // known the one-pass command holds LoudnessGainToken in its volume filter. Measuring during
+    // the conversion ("tags only") gives the one-pass command a second output: the ebur128 branch
+    // into ffmpeg's null muxer.
+    int LoudnessMode = 0;
+    double LoudnessTarget = -16.0;
+    double LoudnessTruePeak = -1.0;
+    double LoudnessMarginDb = 0.0; // headroom the encoder needs below the true-peak limit
+    QString Params_Measure;        // empty unless normalising
+    QStringList Args_Measure;
+    TCommandLine CmdMap;           // the stream selection of the audio part
+    TCommandLine CmdMeasureFilter; // what the measure pass filters with
+    TCommandLine CmdLoudnessOutput;
 };
 
 // The time range of a chapter row, in milliseconds.
@@ -149,6 +163,8 @@ bool ApplyExtractFallback(TEncodingParams &ep, const TEncoderControls &c, const 
 
 // The runner's command for the one-pass conversion.
 TConsoleCommand OnePassCommand(const TEncodingParams &ep);
+// The runner's command for the measure pass of a normalising conversion (no arguments otherwise).
+TConsoleCommand MeasureCommand(const TEncodingParams &ep);
 
 class TAppStrings;
 

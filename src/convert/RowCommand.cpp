@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/Utils.h"
 #include "convert/BatchScript.h"
+#include "convert/LoudnessPass.h"
 #include "convert/OutputCommit.h"
 #include "convert/OutputName.h"
 #include "filelist/FileList.h"
@@ -91,6 +92,13 @@ TRowCommand ComposeRowCommand(const TRowCommandRequest &request)
     if (command.Exe.isEmpty())
         command.Exe = QStringLiteral("ffmpeg");
     result.Text = ShellCommandLine(command);
+    if (ep.LoudnessMode == lmNormalise) {
+        // Both passes: the measure pass sets the gain the conversion applies.
+        TConsoleCommand measure = MeasureCommand(ep);
+        measure.Exe = command.Exe;
+        result.Text = GainAssignmentLine(ShellCommandLine(measure), ep) + u'\n' +
+                      WithGainVariable(result.Text);
+    }
     if (!hasRow) {
         // Placeholders, not files: without the "file:" that keeps a relative name from being
         // taken for an option or a protocol.

@@ -330,6 +330,9 @@ QString TFileList::DisplayText(int row, int column) const
         return value > 0 ? Grouped(value) : QString();
     case colMenu:
         return value >= 1 ? m_texts.Yes : QString();
+    case colLoudness:
+        return cell.isValid() ? QString::number(value, 'f', 1) + QStringLiteral(" LUFS")
+                              : QString();
     default:
         return QString::number(qint64(std::llround(value)));
     }

@@ -24,6 +24,7 @@ TFileListTexts FileListTextsFromAppStrings(const TAppStrings &strings)
     t.Captions[colChapterTitle] = m.colChapterTitle;
     t.Captions[colChapterStart] = m.colChapterStart;
     t.Captions[colChapterEnd] = m.colChapterEnd;
+    t.Captions[colLoudness] = m.colLoudness;
     t.Captions[colTagArtist] = m.colArtist;
     t.Captions[colTagTrackNo] = m.colTrackNo;
     t.Captions[colTagTitle] = m.colTitle;

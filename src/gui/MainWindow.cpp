@@ -71,7 +71,7 @@ const std::vector<std::vector<TNgColumn>> &ColumnMenuGroups()
     static const std::vector<std::vector<TNgColumn>> groups = {
         {colNo, colIcon, colFullFileName, colFileName, colDirectory, colSize, colDuration},
         {colAudio, colAudioCodec, colAudioCodecID, colAudioProfile, colAudioBitrate,
-         colAudioChannels, colAudioSampling, colAudioStreamSize},
+         colAudioChannels, colAudioSampling, colAudioStreamSize, colLoudness},
         {colVideo},
         {colMenu, colChapterCount, colChapterTitle, colChapterStart, colChapterEnd, colChapterNo},
         {colTagArtist, colTagTitle, colTagAlbum, colTagYear, colTagTrackNo, colTagGenre},
@@ -140,6 +140,8 @@ const char *ColumnActionName(int column)
         return "actColTagGenreVisible";
     case colStatus:
         return "actColStatusVisible";
+    case colLoudness:
+        return "actColLoudnessVisible";
     default:
         return nullptr;
     }
@@ -206,6 +208,8 @@ QString ColumnActionCaption(const TMainModuleStrings &m, int column)
         return m.colGenre;
     case colStatus:
         return m.colStatus;
+    case colLoudness:
+        return m.colLoudness;
     default:
         return {};
     }

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "gui/CollapsiblePanel.h"
 #include "gui/FormListFileEdit.h"
+#include "gui/LoudnessControls.h"
 #include "gui/MetadataPanel.h"
 #include "gui/PanelWidgets.h"
 #include "gui/ProfileList.h"
@@ -355,6 +356,7 @@ QWidget *TSettingsPanels::CreateAudioPanel()
     grid->addWidget(m_tbAudioVolume, 7, 1, 1, 2);
     grid->addWidget(m_lblVolumeValue, 7, 3);
     m_lblVolume->setBuddy(m_tbAudioVolume);
+    m_loudness = new TLoudnessControls(w, grid, 8);
     grid->setColumnStretch(1, 1);
     return w;
 }
@@ -430,6 +432,7 @@ void TSettingsPanels::ConnectWidgets()
         store();
     });
 
+    connect(m_loudness, &TLoudnessControls::Changed, this, store);
     connect(m_cbProfile, &TProfileCombo::ProfileChosen, this, &TSettingsPanels::ChooseProfile);
     connect(m_btnBrowse, &QToolButton::clicked, Action(QStringLiteral("actBrowseOutDir")),
             &QAction::trigger);
@@ -492,6 +495,7 @@ void TSettingsPanels::StoreControls(bool notify)
     e.AudioChannels = m_cbAudioChannels->currentText();
     e.AudioTrackNo = std::max(0, m_cbAudioTrackNo->currentIndex());
     e.AudioVolume = m_tbAudioVolume->value();
+    m_loudness->Store(e);
     e.TimeStart = m_chTimeStart->isChecked();
     e.TimeStartH = m_timeStart[0]->value();
     e.TimeStartM = m_timeStart[1]->value();
@@ -546,6 +550,7 @@ void TSettingsPanels::LoadFromControls()
         m_tbAudioVolume->setValue(e.AudioVolume);
     }
     m_lblVolumeValue->setText(VolumeLabelText(m_tbAudioVolume->value()));
+    m_loudness->Load(e);
     SetIndex(m_cbAfterConversion, c.AfterConversion);
     {
         const QSignalBlocker a(m_chTimeStart), b(m_chTimeEnd);
@@ -629,6 +634,7 @@ void TSettingsPanels::SetLang()
     SetHint(m_tbAudioVolume, m.AudioVolumeHint);
     m_tbAudioVolume->setAccessibleName(Bare(m.lblAudioVolume));
     SetHint(m_lblVolumeValue, m.AudioVolumeHint);
+    m_loudness->SetLang(m);
 
     SetFieldCaption(m_lblAfterConversion, m_cbAfterConversion, m.lblAfterConversion);
     m_gbRange->setTitle(m.gbTimeRange);
@@ -724,6 +730,7 @@ void TSettingsPanels::ApplyStates(const TControlStates &st)
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_lblVolume, m_tbAudioVolume, m_lblVolumeValue})
         w->setEnabled(st.Volume);
+    m_loudness->ApplyStates(st);
 
     m_chTimeStart->setEnabled(st.TimeStartCheck);
     m_chTimeEnd->setEnabled(st.TimeEndCheck);

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QScrollArea;
 class QSlider;
+class TLoudnessControls;
 class QSpinBox;
 class QToolButton;
 class TTextViewer;
@@ -180,6 +181,7 @@ private:
     QLabel *m_lblVolume = nullptr;
     QSlider *m_tbAudioVolume = nullptr;
     QLabel *m_lblVolumeValue = nullptr;
+    TLoudnessControls *m_loudness = nullptr;
 
     QLabel *m_lblAfterConversion = nullptr;
     QComboBox *m_cbAfterConversion = nullptr;

@@ -217,6 +217,7 @@ void TAppStrings::SetEN()
     Main.colChapterStart = T("Chapter start");
     Main.colChapterEnd = T("Chapter end");
     Main.colChapterNo = T("Chapter No");
+    Main.colLoudness = T("Loudness");
     Main.actConvert = T("Convert checked files...");
     Main.actExit = T("Exit");
     Main.actLoadProfile = T("Load encoder settings...");
@@ -415,6 +416,27 @@ void TAppStrings::SetEN()
     Main.OutDirHint = T("Folder of the converted files when the output directory is \"Custom\"");
     Main.ProfileListHint = T("Choose a profile: its encoder settings are loaded at once");
     Main.AudioVolumeHint = T("Volume factor: 1.00x leaves the volume unchanged");
+    Main.lblLoudness = T("Loudness:");
+    Main.LoudnessOff = T("Off");
+    Main.LoudnessNormalise = T("Normalise to target");
+    Main.LoudnessTagsOnly = T("Tags only (ReplayGain)");
+    Main.LoudnessHint = T("Normalise evens out the loudness of a batch (EBU R128, two passes); "
+                          "Tags only writes ReplayGain values and leaves the audio as it is");
+    Main.lblLoudnessTarget = T("Target:");
+    Main.LoudnessTargetHint =
+        T("Integrated loudness that normalising aims at, in LUFS (-31 to -5)");
+    Main.LoudnessPresetBroadcast = T("Broadcast (EBU R128)");
+    Main.LoudnessPresetPodcast = T("Podcast");
+    Main.LoudnessPresetStreaming = T("Streaming");
+    Main.LoudnessPresetCustom = T("Custom");
+    Main.lblLoudnessTruePeak = T("True peak:");
+    Main.LoudnessTruePeakHint = T("Highest true peak the normalised output may reach, in dBTP");
+    Main.LoudnessNotMeasurable =
+        T("Loudness not measurable (shorter than 0.4 s or silent), converted without gain: %s");
+    Main.LoudnessNoTags =
+        T("Loudness not measurable (shorter than 0.4 s or silent), no loudness tags written: %s");
+    Main.LoudnessMeasureFailed =
+        T("Loudness could not be measured, converted without gain: %s (exit code %s)");
     Main.TimeStartHint = T("Convert from this position of the input on");
     Main.TimeEndHint = T("Convert up to this position of the input");
     Main.TagTrackCountHint = T("Total number of tracks");

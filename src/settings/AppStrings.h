@@ -59,6 +59,7 @@
     X(colChapterStart)                                                                             \
     X(colChapterEnd)                                                                               \
     X(colChapterNo)                                                                                \
+    X(colLoudness)                                                                                 \
     X(actConvert)                                                                                  \
     X(actExit)                                                                                     \
     X(actLoadProfile)                                                                              \
@@ -249,6 +250,22 @@
     X(OutDirHint)                                                                                  \
     X(ProfileListHint)                                                                             \
     X(AudioVolumeHint)                                                                             \
+    X(lblLoudness)                                                                                 \
+    X(LoudnessOff)                                                                                 \
+    X(LoudnessNormalise)                                                                           \
+    X(LoudnessTagsOnly)                                                                            \
+    X(LoudnessHint)                                                                                \
+    X(lblLoudnessTarget)                                                                           \
+    X(LoudnessTargetHint)                                                                          \
+    X(LoudnessPresetBroadcast)                                                                     \
+    X(LoudnessPresetPodcast)                                                                       \
+    X(LoudnessPresetStreaming)                                                                     \
+    X(LoudnessPresetCustom)                                                                        \
+    X(lblLoudnessTruePeak)                                                                         \
+    X(LoudnessTruePeakHint)                                                                        \
+    X(LoudnessNotMeasurable)                                                                       \
+    X(LoudnessNoTags)                                                                              \
+    X(LoudnessMeasureFailed)                                                                       \
     X(TimeStartHint)                                                                               \
     X(TimeEndHint)                                                                                 \
     X(TagTrackCountHint)                                                                           \

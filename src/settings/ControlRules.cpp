@@ -1,6 +1,7 @@
 #include "settings/ControlRules.h"
 
 #include "settings/AppStrings.h"
+#include "settings/Loudness.h"
 #include "settings/OutputFormats.h"
 
 TControlRuleTexts ControlRuleTexts(const TAppStrings &strings)
@@ -67,7 +68,11 @@ TControlStates InitControls(const TMainControls &c, const TControlRuleInput &in,
     st.BitrateModeHint = modern ? texts.BitrateModeOnlyMp3 : QString();
     st.BitrateHint = e.OutputFormat == ofFlac ? texts.BitrateNoneLossless : QString();
     st.SamplingChannels = !extract;
-    st.Volume = !extract;
+    // Normalising sets the gain itself; a copied stream takes no gain and is not measured.
+    const TLoudnessMode loudness = EffectiveLoudnessMode(e);
+    st.Volume = !extract && loudness != lmNormalise;
+    st.Loudness = !extract;
+    st.LoudnessTarget = loudness == lmNormalise;
 
     st.actPlay = hasRows;
 

@@ -66,7 +66,9 @@ struct TControlStates
     bool BitrateMode = false;
     bool Presets = false;
     bool SamplingChannels = false; // both boxes and their labels
-    bool Volume = false;           // track bar, label and value label
+    bool Volume = false;           // track bar, label and value label (off while normalising)
+    bool Loudness = false;         // the loudness mode box and its label
+    bool LoudnessTarget = false;   // target and true-peak boxes with their labels (normalising)
     // Hints that say why the bit-rate controls are off for a format that came after the first
     // three (empty: the controls keep their own hints).
     QString BitrateModeHint; // the mode and preset boxes

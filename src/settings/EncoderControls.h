@@ -78,6 +78,12 @@ struct TEncoderControls
     // chCopyCover (in the metadata panel): the source's cover goes into outputs that take one.
     bool CopyCover = true;
 
+    // Loudness (audio panel): cbLoudness index (TLoudnessMode), the target in LUFS and the
+    // true-peak limit in dBTP of normalising.
+    int LoudnessMode = 0;
+    double LoudnessTarget = -16.0;
+    double LoudnessTruePeak = -1.0;
+
     bool operator==(const TEncoderControls &) const = default;
 };
 

@@ -41,6 +41,7 @@ constexpr std::array<TNgColumnDef, NgColumnCount> ColumnDefs{{
     {colStatus, "colStatus", "Status", Text, true, 90, 0},
     {colStatusInt, "colStatusInt", "", Integer, false, W, NgInternalColumnTag},
     {colFileType, "colFileType", "", Integer, false, W, NgInternalColumnTag},
+    {colLoudness, "colLoudness", "Loudness", Number, false, W, 0},
 }};
 
 // The table is indexed by the enum; a misplaced entry would silently shift every column.

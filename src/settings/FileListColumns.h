@@ -38,11 +38,13 @@ enum TNgColumn : int {
     colStatus,
     colStatusInt,
     colFileType,
+    colLoudness, // came later: last, so stored column states keep their indexes
     NgColumnCount
 };
 
 // What a cell holds. Integer cells hold an int, Number cells a 64-bit size (colSize,
-// colAudioStreamSize) or a duration in milliseconds (colDuration, a double).
+// colAudioStreamSize), a duration in milliseconds (colDuration, a double) or a loudness in LUFS
+// (colLoudness, a double; empty until measured).
 enum class TCellType { Integer, Boolean, Text, Number };
 
 inline constexpr int NgDefaultColumnWidth = 80; // width of columns without their own width

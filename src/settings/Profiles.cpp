@@ -3,6 +3,7 @@
 #include "base/AppInfo.h"
 #include "base/IniFile.h"
 #include "settings/AppParams.h"
+#include "settings/Loudness.h"
 #include "settings/OutputFormats.h"
 #include "settings/StyleColors.h"
 
@@ -136,6 +137,23 @@ void StyleItemColors(const QString &key, TColor windowText, TColor &bg, TColor &
 
 } // namespace
 
+// A loudness value as "-16" or "-16.5" (one decimal at most, "." whatever the locale).
+static QString LoudnessValueText(double value)
+{
+    QString text = QString::number(value, 'f', 1);
+    if (text.endsWith(QLatin1String(".0")))
+        text.chop(2);
+    return text;
+}
+
+// A stored loudness value; a comma is taken for the decimal mark too.
+static double ReadLoudnessValue(const QString &text, double fallback)
+{
+    bool ok = false;
+    const double value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    return ok ? value : fallback;
+}
+
 bool SaveProfile(const QString &fileName, const TEncoderControls &c)
 {
     TIniFile ini;
@@ -163,6 +181,11 @@ bool SaveProfile(const QString &fileName, const TEncoderControls &c)
     ini.writeInteger(SecAudio, QStringLiteral("AudioChannels"), channelIndex);
     ini.writeInteger(SecAudio, QStringLiteral("Volume"), c.AudioVolume);
     ini.writeBool(SecAudio, QStringLiteral("CopyCover"), c.CopyCover);
+    ini.writeInteger(SecAudio, QStringLiteral("LoudnessMode"), ClampLoudnessMode(c.LoudnessMode));
+    ini.writeString(SecAudio, QStringLiteral("LoudnessTarget"),
+                    LoudnessValueText(ClampLoudnessTarget(c.LoudnessTarget)));
+    ini.writeString(SecAudio, QStringLiteral("LoudnessTruePeak"),
+                    LoudnessValueText(ClampLoudnessTruePeak(c.LoudnessTruePeak)));
 
     WriteTime(ini, QStringLiteral("TimeStart"), c.TimeStart, c.TimeStartH, c.TimeStartM,
               c.TimeStartS, c.TimeStartMs);
@@ -198,6 +221,12 @@ void LoadProfile(const QString &fileName, TEncoderControls &c, const QString &au
     c.AudioVolume = std::max(
         1, std::clamp(ini.readInteger(SecAudio, QStringLiteral("Volume"), c.AudioVolume), 0, 300));
     c.CopyCover = ini.readBool(SecAudio, QStringLiteral("CopyCover"), c.CopyCover);
+    c.LoudnessMode = ClampLoudnessMode(
+        ini.readInteger(SecAudio, QStringLiteral("LoudnessMode"), c.LoudnessMode));
+    c.LoudnessTarget = ClampLoudnessTarget(ReadLoudnessValue(
+        ini.readString(SecAudio, QStringLiteral("LoudnessTarget")), c.LoudnessTarget));
+    c.LoudnessTruePeak = ClampLoudnessTruePeak(ReadLoudnessValue(
+        ini.readString(SecAudio, QStringLiteral("LoudnessTruePeak")), c.LoudnessTruePeak));
 
     ReadTime(ini, QStringLiteral("TimeStart"), c.TimeStart, c.TimeStartH, c.TimeStartM,
              c.TimeStartS, c.TimeStartMs);

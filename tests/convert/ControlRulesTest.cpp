@@ -1,5 +1,6 @@
 #include "settings/ControlRules.h"
 #include "ConvertTestUtil.h"
+#include "convert/LoudnessPass.h"
 #include "settings/EncoderControls.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,28 @@ TEST(ControlRules, FormatAndModeRules)
         const bool modern = k.format >= ofOpus;
         EXPECT_EQ(s.BitrateModeHint.isEmpty(), !modern) << k.name;
         EXPECT_EQ(s.BitrateHint.isEmpty(), k.format != ofFlac) << k.name;
+    }
+    // Loudness: normalising turns the volume off and the target on; WAV takes no loudness tags
+    // and a copied stream no loudness at all.
+    struct LoudnessCase
+    {
+        int format, mode;
+        bool loudness, target, volume;
+    };
+    const LoudnessCase loudnessCases[] = {
+        {ofMp3, lmOff, true, false, true},        {ofMp3, lmNormalise, true, true, false},
+        {ofMp3, lmTagsOnly, true, false, true},   {ofWav, lmNormalise, true, true, false},
+        {ofWav, lmTagsOnly, true, false, true},   {ofExtract, lmNormalise, false, false, false},
+        {ofOpus, lmNormalise, true, true, false},
+    };
+    for (const LoudnessCase &k : loudnessCases) {
+        TMainControls c = Prepared();
+        c.Encoder.OutputFormat = k.format;
+        c.Encoder.LoudnessMode = k.mode;
+        const TControlStates s = Rules(c, Grid(1, 1), 0);
+        EXPECT_EQ(s.Loudness, k.loudness) << k.format << ' ' << k.mode;
+        EXPECT_EQ(s.LoudnessTarget, k.target) << k.format << ' ' << k.mode;
+        EXPECT_EQ(s.Volume, k.volume) << k.format << ' ' << k.mode;
     }
     TControlRuleTexts german;
     german.BitrateModeOnlyMp3 = "nur MP3";

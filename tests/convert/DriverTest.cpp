@@ -3,6 +3,7 @@
 // the tag step and the batch export. The real ffmpeg converts media made by ffmpeg for the test;
 // the job runs on its own thread while this thread's event loop takes its reports.
 #include "convert/Driver.h"
+#include "convert/LoudnessPass.h"
 #include "convert/TagWriting.h"
 #include "filelist/FileList.h"
 #include "filelist/FileListAdd.h"
@@ -771,6 +772,47 @@ TEST(DriverFileDates, DatesAreCopiedToTheNanosecond)
     EXPECT_EQ(back.AccessSec, 1300000000);
     EXPECT_EQ(back.AccessNsec, 123456789);
     EXPECT_FALSE(ReadFileDates(tmp.filePath(QStringLiteral("missing")), dates));
+}
+
+// The audio packets of each output in the folder, as digests (the tags left out).
+std::map<QString, QByteArray> PacketDigests(const QString &folder)
+{
+    std::map<QString, QByteArray> digests;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files)) {
+        QProcess md5;
+        md5.start(Fixtures::FfmpegPath(), {"-v", "error", "-i", file.filePath(), "-map", "0:a",
+                                           "-c", "copy", "-f", "md5", "-"});
+        md5.waitForFinished(60000);
+        digests[file.fileName()] = md5.readAllStandardOutput().trimmed();
+    }
+    return digests;
+}
+
+// Normalising: the run puts each row's measured loudness into the list's Loudness column, and the
+// job list runs both passes per line, applying the gain the run applied.
+TEST_F(DriverTest, NormalisingFillsTheLoudnessColumnAndTheJobListMeasuresToo)
+{
+    Add(Fixtures::FlvMp3(), QStringLiteral("one.flv"));
+    Add(Fixtures::FlvAac(), QStringLiteral("it's two.flv"));
+    m_controls.Encoder.LoudnessMode = lmNormalise;
+    ASSERT_TRUE(Run().Succeeded());
+    for (int row = 0; row < 2; ++row)
+        EXPECT_TRUE(m_list.DisplayText(row, colLoudness).endsWith(QStringLiteral(" LUFS"))) << row;
+    const std::map<QString, QByteArray> byRun = PacketDigests(Path("out"));
+    ASSERT_EQ(byRun.size(), 2u);
+    for (const auto &[name, digest] : byRun)
+        ASSERT_TRUE(QFile::remove(Path("out/") + name));
+
+    const QString jobs = Path("jobs.txt");
+    ASSERT_TRUE(Run(true, jobs, TBatchFormat::JobList).BatchWritten);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardInputFile(jobs);
+    p.start(QStringLiteral("xargs"),
+            {QStringLiteral("-d"), QStringLiteral("\n"), QStringLiteral("-n"), QStringLiteral("1"),
+             QStringLiteral("sh"), QStringLiteral("-c")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(PacketDigests(Path("out")), byRun) << p.readAll().toStdString();
 }
 
 } // namespace

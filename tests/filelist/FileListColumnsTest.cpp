@@ -39,9 +39,10 @@ TEST(FileListColumns, LayoutOfTheGrid)
         {colStatus, "colStatus", "Status", TCellType::Text, true, 90, 0},
         {colStatusInt, "colStatusInt", "", TCellType::Integer, false, NgDefaultColumnWidth, 100},
         {colFileType, "colFileType", "", TCellType::Integer, false, NgDefaultColumnWidth, 100},
+        {colLoudness, "colLoudness", "Loudness", TCellType::Number, false, NgDefaultColumnWidth, 0},
     };
     TFileList list;
-    EXPECT_EQ(list.columnCount(), 32);
+    EXPECT_EQ(list.columnCount(), 33);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const TNgColumnDef &def = NgColumnDef(c.column);

@@ -268,6 +268,9 @@ TEST_F(FileListModel, DisplayTexts)
         {colNo, 1234, "1 234"},
         {colTagTitle, QStringLiteral("Title"), "Title"},
         {colActive, true, ""},
+        {colLoudness, QVariant(), ""}, // not measured yet
+        {colLoudness, -16.04, "-16.0 LUFS"},
+        {colLoudness, -9.26, "-9.3 LUFS"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(NgColumnDef(c.column).Name);

@@ -504,7 +504,7 @@ TEST(MainWindow, ActionsShortcutsAndMenus)
     int columnItems = 0;
     for (QAction *action : w.Window->ColumnPopup()->actions())
         columnItems += action->isSeparator() ? 0 : 1;
-    EXPECT_EQ(columnItems, 29);
+    EXPECT_EQ(columnItems, 30); // every column but the check box and the two internal ones
 
     w.Action("actGoToHomePage")->trigger();
     ASSERT_EQ(env.OpenedUrls.size(), 1);

@@ -22,11 +22,17 @@ using namespace GuiTest;
 namespace {
 
 // How the panels are set for a picture.
-enum class TPanelsShown { Metadata, Additional };
+enum class TPanelsShown { Metadata, Additional, Loudness };
 
 void ShowPanels(TRunningWindow &w, TPanelsShown shown)
 {
     TSettingsPanels *panels = w.Window->Panels();
+    if (shown == TPanelsShown::Loudness) {
+        // The audio panel's loudness rows while normalising.
+        panels->Action(QStringLiteral("actPanels_ShowAudio"))->trigger();
+        w.Window->findChild<QComboBox *>(QStringLiteral("cbLoudness"))->setCurrentIndex(1);
+        return;
+    }
     if (shown == TPanelsShown::Additional) {
         panels->Action(QStringLiteral("actPanels_ShowAdditional"))->trigger();
         w.Window->findChild<QComboBox *>(QStringLiteral("cbOutputFormat"))->setCurrentIndex(1);
@@ -80,6 +86,14 @@ TEST(Screenshots, MainWindowInEnglishAndGerman)
                     TPanelsShown::Additional);
     WriteScreenshot(QLocale::German, QStringLiteral("main-window-additional-de.png"),
                     TPanelsShown::Additional);
+}
+
+TEST(Screenshots, LoudnessRowsInEnglishAndGerman)
+{
+    WriteScreenshot(QLocale::English, QStringLiteral("main-window-loudness.png"),
+                    TPanelsShown::Loudness);
+    WriteScreenshot(QLocale::German, QStringLiteral("main-window-loudness-de.png"),
+                    TPanelsShown::Loudness);
 }
 
 // A dark palette: unchecked rows, the footer and the selection must stay readable.

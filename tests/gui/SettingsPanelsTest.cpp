@@ -6,11 +6,13 @@
 #include "gui/ProfileList.h"
 #include "gui/SettingsPanels.h"
 #include "settings/AppStrings.h"
+#include "settings/Loudness.h"
 #include "settings/Profiles.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,6 +251,9 @@ TEST(SettingsPanels, SavedProfileRestoresEveryControl)
     Box(w, "cbAudioChannels")->setCurrentIndex(1);
     Find<QSlider>(w, "tbAudioVolume")->setValue(250);
     EXPECT_EQ(Find<QLabel>(w, "lblAudioVolumeValue")->text(), QStringLiteral("2.50x"));
+    Box(w, "cbLoudness")->setCurrentIndex(lmTagsOnly);
+    Find<QDoubleSpinBox>(w, "edLoudnessTarget")->setValue(-20.5);
+    Find<QDoubleSpinBox>(w, "edLoudnessTruePeak")->setValue(-2.0);
     Find<QCheckBox>(w, "chTimeStart")->setChecked(true);
     Find<QCheckBox>(w, "chTimeEnd")->setChecked(true);
     int value = 1;
@@ -261,6 +266,9 @@ TEST(SettingsPanels, SavedProfileRestoresEveryControl)
     EXPECT_EQ(chosen.AudioSampling, QStringLiteral("44100"));
     EXPECT_EQ(chosen.AudioChannels, QStringLiteral("1 - Mono"));
     EXPECT_EQ(chosen.AudioVolume, 250);
+    EXPECT_EQ(chosen.LoudnessMode, int(lmTagsOnly));
+    EXPECT_EQ(chosen.LoudnessTarget, -20.5);
+    EXPECT_EQ(chosen.LoudnessTruePeak, -2.0);
     EXPECT_EQ(chosen.TimeEndMs, 8);
     const QStringList shown = WidgetValues(w);
 
@@ -295,6 +303,44 @@ TEST(SettingsPanels, SavedProfileRestoresEveryControl)
     TRunningWindow again(env, {});
     EXPECT_EQ(again.Session.Controls().Encoder, chosen);
     EXPECT_EQ(WidgetValues(again), shown);
+}
+
+// Normalising sets the gain itself: the volume slider is off and the target on; a preset sets
+// the target, any other value shows as a value of one's own; a copied stream takes no loudness.
+TEST(SettingsPanels, LoudnessModeRulesVolumeAndTarget)
+{
+    TWindowEnv env;
+    TRunningWindow w(env, {});
+    QComboBox *mode = Box(w, "cbLoudness");
+    QComboBox *preset = Box(w, "cbLoudnessPreset");
+    auto *target = Find<QDoubleSpinBox>(w, "edLoudnessTarget");
+    auto *volume = Find<QSlider>(w, "tbAudioVolume");
+    Box(w, "cbOutputFormat")->setCurrentIndex(ofMp3);
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->currentIndex(), int(lmOff));
+    EXPECT_TRUE(volume->isEnabled());
+    EXPECT_FALSE(target->isEnabled());
+    EXPECT_EQ(target->value(), -16.0);
+    EXPECT_EQ(preset->currentIndex(), 1); // Podcast
+
+    mode->setCurrentIndex(lmNormalise);
+    EXPECT_FALSE(volume->isEnabled());
+    EXPECT_TRUE(target->isEnabled() && preset->isEnabled());
+    preset->setCurrentIndex(0);
+    EXPECT_EQ(target->value(), -23.0);
+    EXPECT_EQ(w.Session.Controls().Encoder.LoudnessTarget, -23.0);
+    target->setValue(-19.5);
+    EXPECT_EQ(preset->currentIndex(), preset->count() - 1);
+    EXPECT_EQ(w.Session.Controls().Encoder.LoudnessTarget, -19.5);
+    for (QWidget *field : {static_cast<QWidget *>(mode), static_cast<QWidget *>(preset),
+                           static_cast<QWidget *>(target)})
+        EXPECT_FALSE(field->accessibleName().isEmpty()) << field->objectName().toStdString();
+
+    mode->setCurrentIndex(lmTagsOnly);
+    EXPECT_TRUE(volume->isEnabled());
+    EXPECT_FALSE(target->isEnabled());
+    Box(w, "cbOutputFormat")->setCurrentIndex(ofExtract);
+    EXPECT_FALSE(mode->isEnabled());
 }
 
 TEST(SettingsPanels, ProfileListIsSortedAndDrawnInItsColours)

@@ -66,7 +66,7 @@ TEST(AppStrings, RecordSizesMatchTheStringTable)
     std::map<QString, int> perRecord;
     for (const auto &k : s.Keys())
         ++perRecord[k.Field.section(QLatin1Char('.'), 0, 0)];
-    EXPECT_EQ(perRecord[QStringLiteral("Main")], 250);
+    EXPECT_EQ(perRecord[QStringLiteral("Main")], 267);
     EXPECT_EQ(perRecord[QStringLiteral("Errors")], 22);
     EXPECT_EQ(perRecord[QStringLiteral("FileInfo")], 46);
     EXPECT_EQ(perRecord[QStringLiteral("Options")], 32);

@@ -33,6 +33,9 @@ void ExpectSameProfile(const TEncoderControls &a, const TEncoderControls &b)
     EXPECT_EQ(a.TimeEndS, b.TimeEndS);
     EXPECT_EQ(a.TimeEndMs, b.TimeEndMs);
     EXPECT_EQ(a.CopyCover, b.CopyCover);
+    EXPECT_EQ(a.LoudnessMode, b.LoudnessMode);
+    EXPECT_EQ(a.LoudnessTarget, b.LoudnessTarget);
+    EXPECT_EQ(a.LoudnessTruePeak, b.LoudnessTruePeak);
 }
 
 QString Profile(const QString &main, const QString &audio = {}, const QString &additional = {})
@@ -58,6 +61,9 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
     saved.AudioChannels = QStringLiteral("1 - Mono");
     saved.AudioVolume = 250;
     saved.CopyCover = false;
+    saved.LoudnessMode = 1;
+    saved.LoudnessTarget = -23;
+    saved.LoudnessTruePeak = -1.5;
     saved.TimeStart = true;
     saved.TimeStartH = 1, saved.TimeStartM = 2, saved.TimeStartS = 3, saved.TimeStartMs = 4;
     saved.TimeEnd = true;
@@ -72,6 +78,7 @@ TEST(Profiles, RoundTripAndKeyOrderOfANewFile)
         "[MAIN]\r\nAppName=Quelvo\r\nAppVer=" QUELVO_VERSION "\r\n"
         "[AUDIO]\r\nOutputFormat=WAV\r\nAudioBitrate=192\r\nAudioBitrateMode=1\r\nLamePreset=7\r\n"
         "AudioSampling=22050\r\nAudioChannels=1\r\nVolume=250\r\nCopyCover=0\r\n"
+        "LoudnessMode=1\r\nLoudnessTarget=-23\r\nLoudnessTruePeak=-1.5\r\n"
         "[ADDITIONAL]\r\nTimeStart=1\r\nTimeStartH=1\r\nTimeStartM=2\r\nTimeStartS=3\r\n"
         "TimeStartMs=4\r\nTimeEnd=1\r\nTimeEndH=10\r\nTimeEndM=59\r\nTimeEndS=60\r\n"
         "TimeEndMs=999\r\n");
@@ -182,6 +189,22 @@ TEST(Profiles, LoadFallsBackPerKey)
          QStringLiteral("LamePreset=99"),
          {},
          [](const TEncoderControls &c) { EXPECT_EQ(c.Preset, 3); }},
+        {"loudness out of range",
+         QStringLiteral("LoudnessMode=9\r\nLoudnessTarget=-40\r\nLoudnessTruePeak=3"),
+         {},
+         [](const TEncoderControls &c) {
+             EXPECT_EQ(c.LoudnessMode, 0);
+             EXPECT_EQ(c.LoudnessTarget, -31.0);
+             EXPECT_EQ(c.LoudnessTruePeak, 0.0);
+         }},
+        {"loudness texts",
+         QStringLiteral("LoudnessMode=2\r\nLoudnessTarget=-14,5\r\nLoudnessTruePeak=loud"),
+         {},
+         [](const TEncoderControls &c) {
+             EXPECT_EQ(c.LoudnessMode, 2);
+             EXPECT_EQ(c.LoudnessTarget, -14.5);
+             EXPECT_EQ(c.LoudnessTruePeak, -1.0);
+         }},
         {"volume high",
          QStringLiteral("Volume=500"),
          {},

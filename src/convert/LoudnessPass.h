@@ -1,0 +1,40 @@
+#pragma once
+
+#include "settings/Loudness.h"
+
+#include <QStringList>
+
+// The loudness steps of a conversion row: the measure pass before the encode, or the measure
+// inside it, and what they found.
+
+struct TEncodingParams;
+
+// What a conversion job does about loudness for one row, and what came of it.
+struct TLoudnessRow
+{
+    TLoudnessMode Mode = lmOff;
+    int OutputFormat = 0;
+    TConsoleCommand Measure; // normalising: the measure pass
+    double TargetLufs = DefaultLoudnessTarget;
+    double TruePeakDbtp = DefaultLoudnessTruePeak;
+    double MarginDb = 0.0;
+    std::optional<TLoudnessMeasure> Measured; // a measurable result only
+    double GainDb = 0.0;                      // the gain the encode applied
+    QString Note;                             // a line for the log
+};
+
+// The row's loudness work for the composed conversion (abort: the token both passes stop by).
+TLoudnessRow LoudnessRowOf(const TEncodingParams &ep, int outputFormat,
+                           std::shared_ptr<TConsoleAbort> abort);
+
+// Normalising, on the conversion's thread before the encode: runs the measure pass (its output
+// into lines, through the hook, so the progress shows it) and puts the gain into the encode's
+// command; a file that cannot be measured gets no gain and a note. Does nothing in other modes.
+// Throws like RunConsole when ffmpeg cannot be started.
+void MeasureBeforeEncode(TLoudnessRow &row, TConsoleCommand &encode, const QString &input,
+                         const TLoudnessTexts &texts, QStringList &lines,
+                         const TConsoleLineHook &hook);
+
+// "Tags only", after the encode: the measure from the encode's own output, or a note.
+void TakeMeasureOfEncode(TLoudnessRow &row, int exitCode, const QStringList &lines,
+                         const QString &input, const TLoudnessTexts &texts);
