@@ -83,14 +83,14 @@ int main(int argc, char **argv)
     // Starting and ending the child alone, for reference.
     const TMeasure empty = Measure([&] {
         QStringList lines;
-        RunConsole({emitPath, {}}, lines);
+        RunConsoleResult({emitPath, {}}, lines);
         return lines.size();
     });
 
     int hookCalls = 0;
     const TMeasure runner = Measure([&] {
         QStringList lines;
-        RunConsole({emitPath, emitArgs}, lines, [&](const QString &, bool) { ++hookCalls; });
+        RunConsoleResult({emitPath, emitArgs}, lines, [&](const QString &, bool) { ++hookCalls; });
         return lines.size();
     });
 

@@ -20,6 +20,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+
+#include <optional>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -522,16 +524,13 @@ void TConsoleLineSplitter::deliver()
         m_hook(text, false);
 }
 
-int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsoleLineHook &hook,
-               const QString &WorkDir)
-{
-    // The output pipe is our own rather than QProcess's: only so can the loop see the end of the
-    // output apart from the end of the child, and read until every writer has closed it.
-    TOutputPipe output;
-    const std::unique_ptr<TConsoleChild> child =
-        TConsoleChild::Start(command.Exe, command.Arguments, WorkDir, output.WriteEnd());
-    output.CloseWriteEnd();
+namespace {
 
+// Follows a started child to its end: its lines, the hook, the abort token. Returns its exit code.
+int FollowChild(const TConsoleCommand &command, TOutputPipe &output,
+                const std::unique_ptr<TConsoleChild> &child, QStringList &Lines,
+                const TConsoleLineHook &hook)
+{
     TRunningChild running{child.get(), ComparablePath(command.Exe)};
     const TChildRegistration registration(running);
     TAbortEnforcer abort(command.Abort.get(), *child);
@@ -595,15 +594,25 @@ int RunConsole(const TConsoleCommand &command, QStringList &Lines, const TConsol
     return exitCode;
 }
 
+} // namespace
+
 TConsoleRun RunConsoleResult(const TConsoleCommand &command, QStringList &Lines,
                              const TConsoleLineHook &hook, const QString &WorkDir)
 {
     TConsoleRun run;
+    // The output pipe is our own rather than QProcess's: only so can the loop see the end of the
+    // output apart from the end of the child, and read until every writer has closed it.
+    std::optional<TOutputPipe> output;
+    std::unique_ptr<TConsoleChild> child;
     try {
-        run.ExitCode = RunConsole(command, Lines, hook, WorkDir);
+        output.emplace();
+        child = TConsoleChild::Start(command.Exe, command.Arguments, WorkDir, output->WriteEnd());
     } catch (const std::exception &e) {
         run.StartError = QString::fromUtf8(e.what());
+        return run;
     }
+    output->CloseWriteEnd();
+    run.ExitCode = FollowChild(command, *output, child, Lines, hook);
     return run;
 }
 

@@ -90,13 +90,8 @@ private:
     std::shared_ptr<TShared> m_shared;
 };
 
-// Runs the command; returns its exit code, or 128 + signal number when it died by a signal.
-// WorkDir empty means the program folder. Throws std::runtime_error when the program cannot be
-// started (a missing file, for one).
-int RunConsole(const TConsoleCommand &command, QStringList &Lines,
-               const TConsoleLineHook &hook = {}, const QString &WorkDir = {});
-
-// How a run went, for callers outside this folder: no exception leaves the runner through it.
+// How a run went. A program that cannot be started (a missing file, for one) is a StartError, not
+// an exception.
 struct TConsoleRun
 {
     QString StartError; // why the program could not be started; empty when it ran
@@ -104,7 +99,7 @@ struct TConsoleRun
     bool Started() const { return StartError.isEmpty(); }
 };
 
-// RunConsole with a program that cannot be started as a result rather than an exception.
+// Runs the command to its end and returns how it went. WorkDir empty means the program folder.
 TConsoleRun RunConsoleResult(const TConsoleCommand &command, QStringList &Lines,
                              const TConsoleLineHook &hook = {}, const QString &WorkDir = {});
 
@@ -115,13 +110,13 @@ bool SendToConsole(const QByteArray &text);
 // The text as 8-bit bytes (UTF-8 here) for SendToConsole.
 QByteArray ToOemText(const QString &text);
 
-// Kills every child that RunConsole started on the calling thread whose program path is AppPath (a
-// relative path is made absolute first). True when at least one was killed. Tools that other
-// threads run at the same time (analyses on a worker pool) are left alone; a conversion job stops
-// its own child through the run's TConsoleAbort instead.
+// Kills every child that RunConsoleResult started on the calling thread whose program path is
+// AppPath (a relative path is made absolute first). True when at least one was killed. Tools that
+// other threads run at the same time (analyses on a worker pool) are left alone; a conversion job
+// stops its own child through the run's TConsoleAbort instead.
 bool TerminateApp(const QString &AppPath);
 
-// True while a child started by RunConsole runs.
+// True while a child started by RunConsoleResult runs.
 bool ConsoleChildRunning();
 
 // The byte splitter on its own, so the entry rules can be tested on byte sequences.

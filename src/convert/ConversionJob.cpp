@@ -766,21 +766,20 @@ void TConversionPass::StartConversion(TRow &row)
 void TConversionPass::Convert(TRow &row)
 {
     const bool canRun = row.Direct || !row.Temp.Path.isEmpty();
-    try {
-        const TConsoleLineHook hook = [&row](const QString &line, bool isTick) {
-            row.Tracker->conev(line, isTick);
-        };
-        if (canRun && !Stopping() && row.Loudness.Mode == lmNormalise) {
-            // The measure pass runs on this conversion's slot; the encode starts afresh after it.
-            MeasureBeforeEncode(row.Loudness, row.Command, row.In, m_texts.Loudness,
-                                row.State.OutputLines, hook);
-            row.State.OutputLines.clear();
-            row.Tracker->ClearValues();
-        }
-        if (canRun && !Stopping())
-            row.ExitCode = RunConsole(row.Command, row.State.OutputLines, hook);
-    } catch (const std::exception &e) {
-        row.Fatal = QString::fromLocal8Bit(e.what());
+    const TConsoleLineHook hook = [&row](const QString &line, bool isTick) {
+        row.Tracker->conev(line, isTick);
+    };
+    if (canRun && !Stopping() && row.Loudness.Mode == lmNormalise) {
+        // The measure pass runs on this conversion's slot; the encode starts afresh after it.
+        row.Fatal = MeasureBeforeEncode(row.Loudness, row.Command, row.In, m_texts.Loudness,
+                                        row.State.OutputLines, hook);
+        row.State.OutputLines.clear();
+        row.Tracker->ClearValues();
+    }
+    if (canRun && !Stopping() && row.Fatal.isEmpty()) {
+        const TConsoleRun run = RunConsoleResult(row.Command, row.State.OutputLines, hook);
+        row.ExitCode = run.ExitCode;
+        row.Fatal = run.StartError;
     }
     row.Stopped = Stopping();
     {

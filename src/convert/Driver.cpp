@@ -8,19 +8,14 @@
 
 #include <QStandardPaths>
 
-#include <exception>
-
 void SystemPowerOff()
 {
     const QString systemctl = QStandardPaths::findExecutable(QStringLiteral("systemctl"));
     if (systemctl.isEmpty())
         return;
+    // The result is not reported: the machine goes down or stays up.
     QStringList lines;
-    try {
-        RunConsole({systemctl, {QStringLiteral("poweroff")}}, lines);
-    } catch (const std::exception &) {
-        // The result is not reported.
-    }
+    RunConsoleResult({systemctl, {QStringLiteral("poweroff")}}, lines);
 }
 
 TConversionDriver::TConversionDriver(TFileList &list, const TMainControls &controls,

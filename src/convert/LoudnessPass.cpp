@@ -21,13 +21,16 @@ TLoudnessRow LoudnessRowOf(const TEncodingParams &ep, int outputFormat,
     return row;
 }
 
-void MeasureBeforeEncode(TLoudnessRow &row, TConsoleCommand &encode, const QString &input,
-                         const TLoudnessTexts &texts, QStringList &lines,
-                         const TConsoleLineHook &hook)
+QString MeasureBeforeEncode(TLoudnessRow &row, TConsoleCommand &encode, const QString &input,
+                            const TLoudnessTexts &texts, QStringList &lines,
+                            const TConsoleLineHook &hook)
 {
     if (row.Mode != lmNormalise)
-        return;
-    const int exitCode = RunConsole(row.Measure, lines, hook);
+        return {};
+    const TConsoleRun run = RunConsoleResult(row.Measure, lines, hook);
+    if (!run.Started())
+        return run.StartError;
+    const int exitCode = run.ExitCode;
     const std::optional<TLoudnessMeasure> measure =
         exitCode == 0 ? ParseEbur128Summary(lines) : std::nullopt;
     row.GainDb = 0.0;
@@ -40,6 +43,7 @@ void MeasureBeforeEncode(TLoudnessRow &row, TConsoleCommand &encode, const QStri
         row.GainDb = NormaliseGainDb(*measure, row.TargetLufs, row.TruePeakDbtp, row.MarginDb);
     }
     ApplyLoudnessGain(encode, row.GainDb);
+    return {};
 }
 
 void TakeMeasureOfEncode(TLoudnessRow &row, int exitCode, const QStringList &lines,

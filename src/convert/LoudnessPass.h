@@ -30,10 +30,10 @@ TLoudnessRow LoudnessRowOf(const TEncodingParams &ep, int outputFormat,
 // Normalising, on the conversion's thread before the encode: runs the measure pass (its output
 // into lines, through the hook, so the progress shows it) and puts the gain into the encode's
 // command; a file that cannot be measured gets no gain and a note. Does nothing in other modes.
-// Throws like RunConsole when ffmpeg cannot be started.
-void MeasureBeforeEncode(TLoudnessRow &row, TConsoleCommand &encode, const QString &input,
-                         const TLoudnessTexts &texts, QStringList &lines,
-                         const TConsoleLineHook &hook);
+// Returns why ffmpeg could not be started for the measure pass; empty when it ran.
+QString MeasureBeforeEncode(TLoudnessRow &row, TConsoleCommand &encode, const QString &input,
+                            const TLoudnessTexts &texts, QStringList &lines,
+                            const TConsoleLineHook &hook);
 
 // "Tags only", after the encode: the measure from the encode's own output, or a note.
 void TakeMeasureOfEncode(TLoudnessRow &row, int exitCode, const QStringList &lines,

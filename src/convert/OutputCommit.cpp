@@ -343,22 +343,19 @@ qint64 ProbeDurationMs(const QString &ffmpegPath, const QString &file)
     // The packets are read to the end of the file (copied to nowhere, not decoded): a header that
     // states the full length (an MP3's Xing frame, a WAV's data size) does not hide a cut end.
     QStringList lines;
-    int code = -1;
-    try {
-        code = RunConsole(
-            {ffmpegPath,
-             {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
-              QStringLiteral("-nostats"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
-              QStringLiteral("-i"), QStringLiteral("file:") + QFileInfo(file).absoluteFilePath(),
-              QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-dn"),
-              QStringLiteral("-c"), QStringLiteral("copy"), QStringLiteral("-f"),
-              QStringLiteral("null"), QStringLiteral("-")}},
-            lines);
-    } catch (const std::exception &) {
+    const TConsoleRun run = RunConsoleResult(
+        {ffmpegPath,
+         {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+          QStringLiteral("-nostats"), QStringLiteral("-progress"), QStringLiteral("pipe:1"),
+          QStringLiteral("-i"), QStringLiteral("file:") + QFileInfo(file).absoluteFilePath(),
+          QStringLiteral("-vn"), QStringLiteral("-sn"), QStringLiteral("-dn"), QStringLiteral("-c"),
+          QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("null"),
+          QStringLiteral("-")}},
+        lines);
+    if (!run.Started())
         return -1;
-    }
     // ffmpeg cannot read the file it made: no packet comes back.
-    if (code != 0)
+    if (run.ExitCode != 0)
         return 0;
     // "out_time_us" (older versions: "out_time_ms", also in microseconds) of the last report.
     qint64 us = -1;

@@ -264,11 +264,9 @@ bool TProbeClient::ServesFFmpeg(const QString &ffmpegPath)
     QString ffmpegVersion;
     if (!helperVersion.isEmpty()) {
         QStringList lines;
-        try {
-            RunConsole({ffmpegPath, {QStringLiteral("-hide_banner"), QStringLiteral("-version")}},
-                       lines);
-        } catch (const std::exception &) {
-        }
+        // An ffmpeg that cannot start prints no banner: no version, not served.
+        RunConsoleResult({ffmpegPath, {QStringLiteral("-hide_banner"), QStringLiteral("-version")}},
+                         lines);
         ffmpegVersion = LibavformatVersionFromBanner(lines);
     }
     const bool serves = !helperVersion.isEmpty() && ffmpegVersion == helperVersion;

@@ -149,7 +149,7 @@ TEST(ConsoleRunner, EntryRulesThroughAChild)
             const QStringList args = c.Bytes.isEmpty()
                                          ? QStringList{}
                                          : QStringList{QStringLiteral("hex:") + Hex(c.Bytes)};
-            EXPECT_EQ(RunConsole(Emit(args, lfEnds), lines), 0);
+            EXPECT_EQ(RunConsoleResult(Emit(args, lfEnds), lines).ExitCode, 0);
             EXPECT_EQ(lines, lfEnds ? c.LfEnds : c.Plain);
         }
     }
@@ -159,24 +159,28 @@ TEST(ConsoleRunner, EntryRulesThroughAChild)
 TEST(ConsoleRunner, MergesOutputAndError)
 {
     QStringList lines;
-    RunConsole(Emit({QStringLiteral("hex:") + Hex("out1\n"), QStringLiteral("err:") + Hex("err\n"),
-                     QStringLiteral("hex:") + Hex("out2\n")}),
-               lines);
+    RunConsoleResult(
+        Emit({QStringLiteral("hex:") + Hex("out1\n"), QStringLiteral("err:") + Hex("err\n"),
+              QStringLiteral("hex:") + Hex("out2\n")}),
+        lines)
+        .ExitCode;
     EXPECT_EQ(lines, (QStringList{"out1", "err", "out2", Empty}));
 }
 
 TEST(ConsoleRunner, LongLineAndLargeBurstAreReadCompletely)
 {
     QStringList lines;
-    EXPECT_EQ(RunConsole(Emit({QStringLiteral("repeat:50000:61")}), lines), 0);
+    EXPECT_EQ(RunConsoleResult(Emit({QStringLiteral("repeat:50000:61")}), lines).ExitCode, 0);
     EXPECT_EQ(Sizes(lines), (std::vector<qsizetype>{20480, 9040}));
 
     // Far more than a pipe holds, written just before the child exits with a code of its own.
     lines.clear();
-    EXPECT_EQ(RunConsole(Emit({QStringLiteral("repeat:100000:") + Hex("line\r\n"),
+    EXPECT_EQ(
+        RunConsoleResult(Emit({QStringLiteral("repeat:100000:") + Hex("line\r\n"),
                                QStringLiteral("hex:") + Hex("last"), QStringLiteral("exit:5")}),
-                         lines),
-              5);
+                         lines)
+            .ExitCode,
+        5);
     ASSERT_EQ(lines.size(), 100001);
     EXPECT_EQ(lines.first(), QStringLiteral("line"));
     EXPECT_EQ(lines[99999], QStringLiteral("line"));
@@ -200,31 +204,12 @@ TEST(ConsoleRunner, ExitCodes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Args.join(QLatin1Char(' ')).toStdString());
         QStringList lines;
-        EXPECT_EQ(RunConsole(Emit(c.Args), lines), c.Expected);
+        EXPECT_EQ(RunConsoleResult(Emit(c.Args), lines).ExitCode, c.Expected);
         EXPECT_FALSE(ConsoleChildRunning());
     }
 }
 
-TEST(ConsoleRunner, ProgramThatCannotStartThrows)
-{
-    QStringList lines;
-    EXPECT_THROW(RunConsole({QStringLiteral("/nonexistent/quelvo-no-such-tool"), {}}, lines),
-                 std::runtime_error);
-    // A file that is no program.
-    EXPECT_THROW(RunConsole({QStringLiteral(QUELVO_TEST_SOURCE_DIR "/CMakeLists.txt"), {}}, lines),
-                 std::runtime_error);
-    EXPECT_THROW(RunConsole(Emit({}), lines, {}, QStringLiteral("/nonexistent/quelvo-no-folder")),
-                 std::runtime_error);
-    try {
-        RunConsole({QStringLiteral("/nonexistent/quelvo-no-such-tool"), {}}, lines);
-    } catch (const std::runtime_error &e) {
-        EXPECT_NE(std::string(e.what()).find("quelvo-no-such-tool"), std::string::npos) << e.what();
-    }
-    EXPECT_TRUE(lines.isEmpty());
-    EXPECT_FALSE(ConsoleChildRunning());
-}
-
-// The form for other layers: a program that cannot start is a result that says why.
+// A program that cannot start is a result that says why; nothing is left running.
 TEST(ConsoleRunner, ResultNamesWhyAProgramCouldNotStart)
 {
     const struct
@@ -266,7 +251,8 @@ TEST(ConsoleRunner, ArgumentsArriveUnchanged)
                                 QString(),
                                 QStringLiteral(u"Ünïcödé ♪")};
     QStringList lines;
-    ASSERT_EQ(RunConsole(Emit(QStringList{QStringLiteral("args")} + arguments), lines), 0);
+    ASSERT_EQ(
+        RunConsoleResult(Emit(QStringList{QStringLiteral("args")} + arguments), lines).ExitCode, 0);
     ASSERT_EQ(lines.size(), arguments.size() + 1);
     for (qsizetype i = 0; i < arguments.size(); ++i)
         EXPECT_EQ(QString::fromUtf8(QByteArray::fromHex(lines[i].toLatin1())), arguments[i]);
@@ -275,7 +261,7 @@ TEST(ConsoleRunner, ArgumentsArriveUnchanged)
 TEST(ConsoleRunner, WorkingFolder)
 {
     QStringList lines;
-    RunConsole(Emit({QStringLiteral("cwd")}), lines);
+    RunConsoleResult(Emit({QStringLiteral("cwd")}), lines).ExitCode;
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(QFileInfo(lines.first()).canonicalFilePath(),
               QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
@@ -283,7 +269,7 @@ TEST(ConsoleRunner, WorkingFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     lines.clear();
-    RunConsole(Emit({QStringLiteral("cwd")}), lines, {}, dir.path());
+    RunConsoleResult(Emit({QStringLiteral("cwd")}), lines, {}, dir.path()).ExitCode;
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(QFileInfo(lines.first()).canonicalFilePath(),
               QFileInfo(dir.path()).canonicalFilePath());
@@ -298,14 +284,16 @@ TEST(ConsoleRunner, SendToConsoleEndsAWaitingChild)
     bool runningInHook = false;
     QStringList lines;
     const int exitCode =
-        RunConsole(Emit({QStringLiteral("hex:") + Hex("ready\n"), QStringLiteral("waitq"),
-                         QStringLiteral("hex:") + Hex("got q\n"), QStringLiteral("exit:0")}),
-                   lines, [&](const QString &line, bool isTick) {
-                       if (isTick || line != QLatin1String("ready") || sent)
-                           return;
-                       runningInHook = ConsoleChildRunning();
-                       sent = SendToConsole(ToOemText(QStringLiteral("q")));
-                   });
+        RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("ready\n"), QStringLiteral("waitq"),
+                               QStringLiteral("hex:") + Hex("got q\n"), QStringLiteral("exit:0")}),
+                         lines,
+                         [&](const QString &line, bool isTick) {
+                             if (isTick || line != QLatin1String("ready") || sent)
+                                 return;
+                             runningInHook = ConsoleChildRunning();
+                             sent = SendToConsole(ToOemText(QStringLiteral("q")));
+                         })
+            .ExitCode;
     EXPECT_TRUE(runningInHook);
     EXPECT_TRUE(sent);
     EXPECT_EQ(exitCode, 0);
@@ -326,12 +314,12 @@ TEST(ConsoleRunner, TerminateAppKillsOnlyMatchingChildren)
     const QString otherSpelling =
         emitInfo.absolutePath() + QStringLiteral("/./") + emitInfo.fileName();
     const int exitCode =
-        RunConsole(Emit({QStringLiteral("sleep:20000")}), lines, [&](const QString &, bool) {
+        RunConsoleResult(Emit({QStringLiteral("sleep:20000")}), lines, [&](const QString &, bool) {
             if (killed)
                 return;
             otherKilled = TerminateApp(QStringLiteral("/usr/bin/ffmpeg"));
             killed = TerminateApp(otherSpelling);
-        });
+        }).ExitCode;
     EXPECT_FALSE(otherKilled);
     EXPECT_TRUE(killed);
     EXPECT_EQ(exitCode, 128 + 9);
@@ -354,18 +342,20 @@ TEST(ConsoleRunner, ChildrenOfAnotherThreadAreLeftAlone)
         QStringList workerLines;
         QElapsedTimer bound;
         bound.start();
-        workerExit =
-            RunConsole(Emit({QStringLiteral("hex:6f6b0d0a"), QStringLiteral("waitq"),
-                             QStringLiteral("hex:") + Hex("got q\n"), QStringLiteral("exit:7")}),
-                       workerLines, [&](const QString &line, bool) {
-                           workerStarted = true;
-                           if (line == QLatin1String("got q"))
-                               quitOnlyAfterMainRun = mainDone;
-                           if (mainDone && !workerSent)
-                               workerSent = SendToConsole("q");
-                           if (bound.elapsed() > 120000) // never hang the suite
-                               TerminateApp(EmitPath);
-                       });
+        workerExit = RunConsoleResult(
+                         Emit({QStringLiteral("hex:6f6b0d0a"), QStringLiteral("waitq"),
+                               QStringLiteral("hex:") + Hex("got q\n"), QStringLiteral("exit:7")}),
+                         workerLines,
+                         [&](const QString &line, bool) {
+                             workerStarted = true;
+                             if (line == QLatin1String("got q"))
+                                 quitOnlyAfterMainRun = mainDone;
+                             if (mainDone && !workerSent)
+                                 workerSent = SendToConsole("q");
+                             if (bound.elapsed() > 120000) // never hang the suite
+                                 TerminateApp(EmitPath);
+                         })
+                         .ExitCode;
     });
     while (!workerStarted)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -373,15 +363,17 @@ TEST(ConsoleRunner, ChildrenOfAnotherThreadAreLeftAlone)
     QStringList lines;
     bool sent = false;
     bool killed = false;
-    const int exitCode = RunConsole(Emit({QStringLiteral("waitq"), QStringLiteral("sleep:20000")}),
-                                    lines, [&](const QString &, bool) {
-                                        if (!sent) {
-                                            sent = SendToConsole("q");
-                                            return;
-                                        }
-                                        if (!killed)
-                                            killed = TerminateApp(EmitPath);
-                                    });
+    const int exitCode =
+        RunConsoleResult(Emit({QStringLiteral("waitq"), QStringLiteral("sleep:20000")}), lines,
+                         [&](const QString &, bool) {
+                             if (!sent) {
+                                 sent = SendToConsole("q");
+                                 return;
+                             }
+                             if (!killed)
+                                 killed = TerminateApp(EmitPath);
+                         })
+            .ExitCode;
     mainDone = true;
     worker.join();
     EXPECT_TRUE(sent);
@@ -397,12 +389,14 @@ TEST(ConsoleRunner, HookTicksWhileTheChildIsSilent)
 {
     int ticks = 0;
     QStringList lines;
-    RunConsole(Emit({QStringLiteral("sleep:1000")}), lines, [&](const QString &line, bool isTick) {
-        if (isTick) {
-            EXPECT_TRUE(line.isEmpty());
-            ++ticks;
-        }
-    });
+    RunConsoleResult(Emit({QStringLiteral("sleep:1000")}), lines,
+                     [&](const QString &line, bool isTick) {
+                         if (isTick) {
+                             EXPECT_TRUE(line.isEmpty());
+                             ++ticks;
+                         }
+                     })
+        .ExitCode;
     // A loaded machine may delay a tick, but a silent second must not pass without the hook
     // running several times.
     EXPECT_GE(ticks, 5);
@@ -412,16 +406,20 @@ TEST(ConsoleRunner, HookTicksWhileTheChildIsSilent)
 TEST(ConsoleRunner, ChildThatClosesItsOutput)
 {
     QStringList lines;
-    EXPECT_EQ(RunConsole(Emit({QStringLiteral("hex:") + Hex("A\n"), QStringLiteral("closeout"),
+    EXPECT_EQ(
+        RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("A\n"), QStringLiteral("closeout"),
                                QStringLiteral("sleep:300"), QStringLiteral("exit:4")}),
-                         lines),
-              4);
+                         lines)
+            .ExitCode,
+        4);
     EXPECT_EQ(lines, (QStringList{"A", Empty}));
 
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(RunConsole(Emit({QStringLiteral("closeout"), QStringLiteral("sleep:30000")}), lines),
-              128 + 9);
+    EXPECT_EQ(
+        RunConsoleResult(Emit({QStringLiteral("closeout"), QStringLiteral("sleep:30000")}), lines)
+            .ExitCode,
+        128 + 9);
     EXPECT_GE(timer.elapsed(), 4500);
     EXPECT_LT(timer.elapsed(), 15000);
 }
@@ -433,10 +431,12 @@ TEST(ConsoleRunner, OutputHeldOpenAfterTheChildEnded)
     QStringList lines;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(RunConsole(Emit({QStringLiteral("hex:") + Hex("A\n"), QStringLiteral("daemon:12000"),
+    EXPECT_EQ(
+        RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("A\n"), QStringLiteral("daemon:12000"),
                                QStringLiteral("hex:") + Hex("B\n"), QStringLiteral("exit:6")}),
-                         lines),
-              6);
+                         lines)
+            .ExitCode,
+        6);
     EXPECT_EQ(lines, (QStringList{"A", "B", Empty}));
     EXPECT_GE(timer.elapsed(), 4500);
     EXPECT_LT(timer.elapsed(), 11000);
@@ -450,20 +450,24 @@ TEST(ConsoleRunner, NestedRunFromTheHook)
     bool sent = false;
     QStringList outer;
     const int exitCode =
-        RunConsole(Emit({QStringLiteral("hex:") + Hex("ready\n"), QStringLiteral("waitq"),
-                         QStringLiteral("exit:7")}),
-                   outer, [&](const QString &line, bool) {
-                       if (line != QLatin1String("ready") || innerDone)
-                           return;
-                       QStringList inner;
-                       EXPECT_EQ(RunConsole(Emit({QStringLiteral("hex:") + Hex("inner\n"),
-                                                  QStringLiteral("exit:2")}),
-                                            inner),
+        RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("ready\n"), QStringLiteral("waitq"),
+                               QStringLiteral("exit:7")}),
+                         outer,
+                         [&](const QString &line, bool) {
+                             if (line != QLatin1String("ready") || innerDone)
+                                 return;
+                             QStringList inner;
+                             EXPECT_EQ(
+                                 RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("inner\n"),
+                                                        QStringLiteral("exit:2")}),
+                                                  inner)
+                                     .ExitCode,
                                  2);
-                       EXPECT_EQ(inner, (QStringList{"inner", Empty}));
-                       innerDone = true;
-                       sent = SendToConsole("q");
-                   });
+                             EXPECT_EQ(inner, (QStringList{"inner", Empty}));
+                             innerDone = true;
+                             sent = SendToConsole("q");
+                         })
+            .ExitCode;
     EXPECT_TRUE(sent);
     EXPECT_EQ(exitCode, 7);
 }
@@ -475,8 +479,9 @@ TEST(ConsoleRunner, ExceptionFromTheHookEndsTheRun)
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(
-        RunConsole(Emit({QStringLiteral("hex:") + Hex("x\n"), QStringLiteral("sleep:20000")}),
-                   lines, [](const QString &, bool) { throw std::runtime_error("stop"); }),
+        RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("x\n"), QStringLiteral("sleep:20000")}),
+                         lines, [](const QString &, bool) { throw std::runtime_error("stop"); })
+            .ExitCode,
         std::runtime_error);
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_FALSE(ConsoleChildRunning());
@@ -488,7 +493,7 @@ TEST(ConsoleRunnerFfmpeg, InfoPrintsDurationAndStreamLines)
     const QString input = Fixtures::FlvMp3();
     ASSERT_FALSE(input.isEmpty());
     QStringList lines;
-    RunConsole({Fixtures::FfmpegPath(), {QStringLiteral("-i"), input}}, lines);
+    RunConsoleResult({Fixtures::FfmpegPath(), {QStringLiteral("-i"), input}}, lines).ExitCode;
     int durationLines = 0;
     int streamLines = 0;
     for (const QString &line : lines) {
@@ -510,17 +515,20 @@ TEST(ConsoleRunnerFfmpeg, ProgressLinesReplaceEachOther)
     const QString output = dir.filePath(QStringLiteral("out.mp3"));
     int progressDeliveries = 0;
     QStringList lines;
-    const int exitCode = RunConsole(
-        {Fixtures::FfmpegPath(),
-         {QStringLiteral("-y"), QStringLiteral("-stats_period"), QStringLiteral("0.05"),
-          QStringLiteral("-i"), input, QStringLiteral("-vn"), QStringLiteral("-af"),
-          QStringLiteral("aecho=0.8:0.9:500|800:0.3|0.2,aecho=0.8:0.9:300:0.3"),
-          QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-          QStringLiteral("320k"), output}},
-        lines, [&](const QString &line, bool) {
-            if (line.contains(QLatin1String("time=")) && line.contains(QLatin1String("size=")))
-                ++progressDeliveries;
-        });
+    const int exitCode =
+        RunConsoleResult(
+            {Fixtures::FfmpegPath(),
+             {QStringLiteral("-y"), QStringLiteral("-stats_period"), QStringLiteral("0.05"),
+              QStringLiteral("-i"), input, QStringLiteral("-vn"), QStringLiteral("-af"),
+              QStringLiteral("aecho=0.8:0.9:500|800:0.3|0.2,aecho=0.8:0.9:300:0.3"),
+              QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+              QStringLiteral("320k"), output}},
+            lines,
+            [&](const QString &line, bool) {
+                if (line.contains(QLatin1String("time=")) && line.contains(QLatin1String("size=")))
+                    ++progressDeliveries;
+            })
+            .ExitCode;
     EXPECT_EQ(exitCode, 0);
     int progressEntries = 0;
     for (const QString &line : lines)
@@ -545,18 +553,21 @@ TEST(ConsoleRunnerFfmpeg, QuitEndsAConversionEarlyWithUsableOutput)
     // -re reads the input at its own pace, so the 60 s conversion is still running when "q" comes:
     // once the progress line reports a whole second converted.
     static const QRegularExpression converted(QStringLiteral("time=(\\d+):(\\d+):(\\d+)"));
-    const int exitCode = RunConsole(
-        {Fixtures::FfmpegPath(),
-         {QStringLiteral("-y"), QStringLiteral("-re"), QStringLiteral("-i"), input,
-          QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), output}},
-        lines, [&](const QString &line, bool) {
-            const QRegularExpressionMatch m = converted.match(line);
-            const bool aSecond =
-                m.hasMatch() && (m.captured(1).toInt() > 0 || m.captured(2).toInt() > 0 ||
-                                 m.captured(3).toInt() >= 1);
-            if (!sent && aSecond)
-                sent = SendToConsole(ToOemText(QStringLiteral("q")));
-        });
+    const int exitCode =
+        RunConsoleResult(
+            {Fixtures::FfmpegPath(),
+             {QStringLiteral("-y"), QStringLiteral("-re"), QStringLiteral("-i"), input,
+              QStringLiteral("-vn"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), output}},
+            lines,
+            [&](const QString &line, bool) {
+                const QRegularExpressionMatch m = converted.match(line);
+                const bool aSecond =
+                    m.hasMatch() && (m.captured(1).toInt() > 0 || m.captured(2).toInt() > 0 ||
+                                     m.captured(3).toInt() >= 1);
+                if (!sent && aSecond)
+                    sent = SendToConsole(ToOemText(QStringLiteral("q")));
+            })
+            .ExitCode;
     EXPECT_TRUE(sent);
     EXPECT_EQ(exitCode, 0) << lines.join(QLatin1Char('|')).toStdString();
     EXPECT_LT(timer.elapsed(), 30000);
@@ -605,8 +616,9 @@ TEST(ConsoleRunner, AbortTokenStopsTheRunFromAnotherThread)
         QElapsedTimer took;
         took.start();
         QStringList lines;
-        const int exitCode =
-            RunConsole(command, lines, [&](const QString &, bool) { started = true; });
+        const int exitCode = RunConsoleResult(command, lines, [&](const QString &, bool) {
+                                 started = true;
+                             }).ExitCode;
         requester.join();
         EXPECT_EQ(exitCode, c.Exit);
         EXPECT_EQ(command.Abort->Killed(), c.Killed);

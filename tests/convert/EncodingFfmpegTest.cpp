@@ -118,7 +118,7 @@ protected:
         m_last = ep;
         EXPECT_FALSE(EncodingParamsError(ep));
         QStringList lines;
-        const int code = RunConsole(OnePassCommand(ep), lines);
+        const int code = RunConsoleResult(OnePassCommand(ep), lines).ExitCode;
         EXPECT_EQ(code, 0) << lines.join('\n').toStdString();
         EXPECT_TRUE(QFileInfo(ep.fOut).size() > 0) << ep.fOut.toStdString();
         return ProbeFile(ep.fOut);

@@ -385,7 +385,7 @@ TEST(ProgressTrackerProcess, KillsAChildThatIgnoresQuit)
                                    QStringLiteral("sleep:20000"), QStringLiteral("exit:0")}};
     QElapsedTimer timer;
     timer.start();
-    const int exitCode = RunConsole(command, state.OutputLines, tracker.Hook());
+    const int exitCode = RunConsoleResult(command, state.OutputLines, tracker.Hook()).ExitCode;
     const qint64 elapsed = timer.elapsed();
 
     EXPECT_EQ(exitCode, 128 + 9);
@@ -406,13 +406,15 @@ TEST(ProgressTrackerProcess, TitleLookingLikeProgressIsNotShown)
     const QString output = dir.filePath(QStringLiteral("out.mp3"));
     const QString title = QStringLiteral("size=99999999999999999kB time=0:0:1e300 speed=9x");
     QStringList made;
-    ASSERT_EQ(RunConsole({Fixtures::FfmpegPath(),
+    ASSERT_EQ(
+        RunConsoleResult({Fixtures::FfmpegPath(),
                           {QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
                            QStringLiteral("-i"), QStringLiteral("sine=d=2"),
                            QStringLiteral("-metadata"), QStringLiteral("title=") + title,
                            QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), input}},
-                         made),
-              0)
+                         made)
+            .ExitCode,
+        0)
         << made.join(u'\n').toStdString();
 
     TRunState state;
@@ -427,7 +429,7 @@ TEST(ProgressTrackerProcess, TitleLookingLikeProgressIsNotShown)
                                   {QStringLiteral("-y"), QStringLiteral("-i"), input,
                                    QStringLiteral("-vn"), QStringLiteral("-c:a"),
                                    QStringLiteral("libmp3lame"), output}};
-    ASSERT_EQ(RunConsole(command, state.OutputLines, tracker.Hook()), 0);
+    ASSERT_EQ(RunConsoleResult(command, state.OutputLines, tracker.Hook()).ExitCode, 0);
 
     ASSERT_TRUE(state.OutputLines.join(u'\n').contains(title)); // ffmpeg did print it
     ASSERT_FALSE(shown.empty());
@@ -466,7 +468,8 @@ TEST(ProgressTrackerProcess, QuitStopsARealFfmpeg)
          QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("128k"), output}};
     QElapsedTimer timer;
     timer.start();
-    const int exitCode = RunConsole(command, state.OutputLines, tracker.Hook(), dir.path());
+    const int exitCode =
+        RunConsoleResult(command, state.OutputLines, tracker.Hook(), dir.path()).ExitCode;
     const qint64 elapsed = timer.elapsed();
 
     EXPECT_EQ(exitCode, 0);
@@ -533,7 +536,7 @@ TEST(FilterOutputLines, KeepsTheErrorOfAFailingConversion)
                                    QStringLiteral("-vn"), QStringLiteral("-c:a"),
                                    QStringLiteral("nonesuch_encoder"),
                                    dir.filePath(QStringLiteral("out.mp3"))}};
-    const int exitCode = RunConsole(command, lines, {}, dir.path());
+    const int exitCode = RunConsoleResult(command, lines, {}, dir.path()).ExitCode;
     ASSERT_NE(exitCode, 0);
     ASSERT_TRUE(lines.first().startsWith(QLatin1String("ffmpeg version")));
 
