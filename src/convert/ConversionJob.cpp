@@ -901,6 +901,8 @@ TRowOutcome TConversionPass::OutcomeOf(const TRow &row, TRowState state) const
     o.TagResult = row.Finish.TagResult;
     o.CoverStatus = row.Finish.Cover.Status;
     o.LogEntries = row.Log;
+    if (IsFinalRowState(state) && row.Loudness.Measured && !row.Stopped && !row.Verdict.Failed())
+        o.LoudnessLufs = row.Loudness.Measured->IntegratedLufs;
     return o;
 }
 
@@ -1126,11 +1128,9 @@ void TConversionPass::ReportCover(TRow &row, const TFinishOutcome &outcome)
     row.Log.push_back({text, 0});
 }
 
-// The loudness a row measured, for the list, and the log line of one that could not be measured.
+// The log line of a row whose loudness could not be measured.
 void TConversionPass::ReportLoudness(TRow &row)
 {
-    if (row.Loudness.Measured && !row.Stopped && !row.Verdict.Failed())
-        Q_EMIT m_job.LoudnessMeasured(row.Source->Row, row.Loudness.Measured->IntegratedLufs);
     if (row.Loudness.Note.isEmpty() || row.Stopped || row.Verdict.Failed())
         return;
     ++m_warningCount;

@@ -185,8 +185,6 @@ Q_SIGNALS:
     void ProgressChanged(const TProgressDisplay &display);
     // A message box captioned "Quelvo".
     void Warning(const QString &text);
-    // A row's integrated loudness, measured by normalising or "tags only" (LUFS).
-    void LoudnessMeasured(int row, double lufs);
     void Finished(const TConversionResult &result);
 
 private:

@@ -115,10 +115,6 @@ bool TConversionDriver::Start(bool batchExport, const QString &batchFileName, TB
             [this](const TProgressDisplay &display) { m_ui->ProgressChanged(display); });
     connect(job, &TConversionJob::Warning, this,
             [this](const QString &text) { m_ui->ShowWarning(text); });
-    connect(job, &TConversionJob::LoudnessMeasured, this, [this](int row, double lufs) {
-        if (m_list.IsValidRowIndex(row))
-            m_list.SetCell(row, colLoudness, lufs);
-    });
     connect(job, &TConversionJob::Finished, this, &TConversionDriver::OnFinished);
     job->Start();
     return true;
@@ -137,6 +133,8 @@ void TConversionDriver::OnRowChanged(const TRowOutcome &row)
     // The run's end at this row is said by its warning and its result.
     if (RowFaultEndsRun(row.Fault))
         return;
+    if (row.LoudnessLufs && m_list.IsValidRowIndex(row.Row))
+        m_list.SetCell(row.Row, colLoudness, *row.LoudnessLufs);
     if (row.State == TRowState::Analysing) {
         m_ui->ProgressStatus(RowStatusText(row, m_texts), RowStatusKind(row));
         m_ui->ProgressInputFile(row.Input);

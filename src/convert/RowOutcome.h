@@ -9,6 +9,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <optional>
+
 // Where a row of a conversion run stands. A row goes Pending -> Analysing -> Converting ->
 // Finishing -> one of the final states; a row skipped at its naming goes from Analysing straight
 // to Skipped, a row the run stopped before could not be named from Analysing to Aborted.
@@ -76,6 +78,9 @@ struct TRowOutcome
     TCoverStatus CoverStatus = TCoverStatus::NoCover;
     // The entries this row adds to the error log, in order; they come with the row's final state.
     QList<TRowLogEntry> LogEntries;
+    // The integrated loudness the row measured (normalising or "tags only", LUFS); with the final
+    // state of a row that ended well.
+    std::optional<double> LoudnessLufs;
 
     bool IsFinal() const { return IsFinalRowState(State); }
 };

@@ -263,12 +263,13 @@ protected:
         snapshot.SimultaneousConversions = 2;
         TConversionJob job(snapshot);
         TRun run;
-        QObject::connect(&job, &TConversionJob::LoudnessMeasured,
-                         [&run](int row, double lufs) { run.Measured[row] = lufs; });
         run.Result = job.RunHere();
-        for (const TRowOutcome &row : run.Result.Rows)
+        for (const TRowOutcome &row : run.Result.Rows) {
             for (const TRowLogEntry &entry : row.LogEntries)
                 run.Log << entry.Text;
+            if (row.LoudnessLufs)
+                run.Measured[row.Row] = *row.LoudnessLufs;
+        }
         return run;
     }
 
