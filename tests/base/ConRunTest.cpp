@@ -162,8 +162,7 @@ TEST(ConsoleRunner, MergesOutputAndError)
     RunConsoleResult(
         Emit({QStringLiteral("hex:") + Hex("out1\n"), QStringLiteral("err:") + Hex("err\n"),
               QStringLiteral("hex:") + Hex("out2\n")}),
-        lines)
-        .ExitCode;
+        lines);
     EXPECT_EQ(lines, (QStringList{"out1", "err", "out2", Empty}));
 }
 
@@ -261,7 +260,7 @@ TEST(ConsoleRunner, ArgumentsArriveUnchanged)
 TEST(ConsoleRunner, WorkingFolder)
 {
     QStringList lines;
-    RunConsoleResult(Emit({QStringLiteral("cwd")}), lines).ExitCode;
+    RunConsoleResult(Emit({QStringLiteral("cwd")}), lines);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(QFileInfo(lines.first()).canonicalFilePath(),
               QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath());
@@ -269,7 +268,7 @@ TEST(ConsoleRunner, WorkingFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     lines.clear();
-    RunConsoleResult(Emit({QStringLiteral("cwd")}), lines, {}, dir.path()).ExitCode;
+    RunConsoleResult(Emit({QStringLiteral("cwd")}), lines, {}, dir.path());
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(QFileInfo(lines.first()).canonicalFilePath(),
               QFileInfo(dir.path()).canonicalFilePath());
@@ -395,8 +394,7 @@ TEST(ConsoleRunner, HookTicksWhileTheChildIsSilent)
                              EXPECT_TRUE(line.isEmpty());
                              ++ticks;
                          }
-                     })
-        .ExitCode;
+                     });
     // A loaded machine may delay a tick, but a silent second must not pass without the hook
     // running several times.
     EXPECT_GE(ticks, 5);
@@ -480,8 +478,7 @@ TEST(ConsoleRunner, ExceptionFromTheHookEndsTheRun)
     timer.start();
     EXPECT_THROW(
         RunConsoleResult(Emit({QStringLiteral("hex:") + Hex("x\n"), QStringLiteral("sleep:20000")}),
-                         lines, [](const QString &, bool) { throw std::runtime_error("stop"); })
-            .ExitCode,
+                         lines, [](const QString &, bool) { throw std::runtime_error("stop"); }),
         std::runtime_error);
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_FALSE(ConsoleChildRunning());
@@ -493,7 +490,7 @@ TEST(ConsoleRunnerFfmpeg, InfoPrintsDurationAndStreamLines)
     const QString input = Fixtures::FlvMp3();
     ASSERT_FALSE(input.isEmpty());
     QStringList lines;
-    RunConsoleResult({Fixtures::FfmpegPath(), {QStringLiteral("-i"), input}}, lines).ExitCode;
+    RunConsoleResult({Fixtures::FfmpegPath(), {QStringLiteral("-i"), input}}, lines);
     int durationLines = 0;
     int streamLines = 0;
     for (const QString &line : lines) {
