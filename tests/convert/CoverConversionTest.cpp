@@ -1,6 +1,7 @@
 // The cover step of a run: after the encode and the tags, the source's picture goes into the
 // output byte for byte; "Copy cover" off and "No metadata" leave none, and a cover over 16 MB is
 // left out with a word in the log. The real ffmpeg converts media it made for the test.
+#include "DriverRun.h"
 #include "convert/Driver.h"
 #include "convert/TagWriting.h"
 #include "filelist/FileList.h"
@@ -10,14 +11,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,22 +79,10 @@ protected:
 
     TConversionResult Run()
     {
-        QEventLoop loop;
-        const QMetaObject::Connection done =
-            QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
-                             Qt::QueuedConnection);
-        if (!m_driver.actConvertExecute()) {
-            QObject::disconnect(done);
+        const std::optional<TConversionResult> result = ConvertTest::ConvertToEnd(m_driver);
+        if (!result)
             ADD_FAILURE() << "the run did not start";
-            return {};
-        }
-        QTimer::singleShot(300000, &loop, [&loop] {
-            ADD_FAILURE() << "the run did not end";
-            loop.quit();
-        });
-        loop.exec();
-        QObject::disconnect(done);
-        return m_driver.LastResult();
+        return result.value_or(TConversionResult());
     }
 
     QTemporaryDir m_tmp;

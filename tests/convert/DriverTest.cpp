@@ -3,6 +3,7 @@
 // the tag step and the batch export. The real ffmpeg converts media made by ffmpeg for the test;
 // the job runs on its own thread while this thread's event loop takes its reports.
 #include "convert/Driver.h"
+#include "DriverRun.h"
 #include "convert/LoudnessPass.h"
 #include "convert/TagWriting.h"
 #include "filelist/FileList.h"
@@ -13,13 +14,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,25 +119,15 @@ protected:
     TConversionResult Run(bool batchExport = false, const QString &script = {},
                           TBatchFormat format = TBatchFormat::Script)
     {
-        QEventLoop loop;
-        const QMetaObject::Connection done =
-            QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
-                             Qt::QueuedConnection);
-        const bool started =
-            batchExport ? m_driver.SaveBatchScript(script, format) : m_driver.actConvertExecute();
-        if (!started) {
-            QObject::disconnect(done);
-            TConversionResult busy;
-            busy.End = TRunEnd::Busy;
-            return busy;
-        }
-        QTimer::singleShot(300000, &loop, [&loop] {
-            ADD_FAILURE() << "the run did not end";
-            loop.quit();
+        const std::optional<TConversionResult> result = ConvertTest::RunDriverToEnd(m_driver, [&] {
+            return batchExport ? m_driver.SaveBatchScript(script, format)
+                               : m_driver.actConvertExecute();
         });
-        loop.exec();
-        QObject::disconnect(done);
-        return m_driver.LastResult();
+        if (result)
+            return *result;
+        TConversionResult busy;
+        busy.End = TRunEnd::Busy;
+        return busy;
     }
 
     QTemporaryDir m_tmp;

@@ -2,6 +2,7 @@
 // a tagged file and a file with chapters go through the real ffmpeg and TagLib; ffprobe checks
 // each output's codec and length, TagLib reads its tags back.
 #include "ConvertTestUtil.h"
+#include "DriverRun.h"
 #include "convert/Driver.h"
 #include "convert/TagWriting.h"
 #include "filelist/FileList.h"
@@ -12,14 +13,12 @@
 #include "tags/Tags.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -103,16 +102,9 @@ protected:
     {
         const QString out = Path(folder);
         m_controls.Output.OutDir = out;
-        QEventLoop loop;
-        QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);
-        EXPECT_TRUE(m_driver.actConvertExecute());
-        QTimer::singleShot(300000, &loop, [&loop] {
-            ADD_FAILURE() << "the run did not end";
-            loop.quit();
-        });
-        loop.exec();
-        const TConversionResult r = m_driver.LastResult();
+        const std::optional<TConversionResult> run = ConvertTest::ConvertToEnd(m_driver);
+        EXPECT_TRUE(run);
+        const TConversionResult r = run.value_or(TConversionResult());
         EXPECT_TRUE(r.Succeeded());
         EXPECT_EQ(r.ErrorCount, 0);
         EXPECT_EQ(r.WarningCount, 0);
@@ -212,12 +204,10 @@ TEST_P(NewFormatsRun, BatchScriptMakesTheSameOutputs)
     const QString out = Path("script-out");
     m_controls.Output.OutDir = out;
     const QString script = Path("convert.sh");
-    QEventLoop loop;
-    QObject::connect(&m_driver, &TConversionDriver::Finished, &loop, &QEventLoop::quit,
-                     Qt::QueuedConnection);
-    ASSERT_TRUE(m_driver.SaveBatchScript(script, TBatchFormat::Script));
-    loop.exec();
-    ASSERT_TRUE(m_driver.LastResult().BatchWritten);
+    const std::optional<TConversionResult> run = ConvertTest::RunDriverToEnd(
+        m_driver, [&] { return m_driver.SaveBatchScript(script, TBatchFormat::Script); });
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->BatchWritten);
     const QString codec = QStringLiteral("-c:a ") + ModernFormatCodec(GetParam().Format);
     EXPECT_TRUE(TestFiles::ReadText(script).contains(codec));
 
