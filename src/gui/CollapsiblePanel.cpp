@@ -165,11 +165,16 @@ void TCollapsiblePanel::SetStyleColors(const std::optional<TStyleColors> &colors
             qobject_cast<QRadioButton *>(child))
             texts << child;
     }
+    // Only the enabled groups: a control switched off by the rules must still look off.
+    const QColor text =
+        colors ? ToQColor(colors->Color(6)) : QApplication::palette().color(QPalette::WindowText);
+    const QColor disabledText =
+        QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
     for (QWidget *widget : std::as_const(texts)) {
         QPalette palette = widget->palette();
-        palette.setColor(QPalette::WindowText,
-                         colors ? ToQColor(colors->Color(6))
-                                : QApplication::palette().color(QPalette::WindowText));
+        palette.setColor(QPalette::Active, QPalette::WindowText, text);
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, text);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
         widget->setPalette(palette);
     }
 }

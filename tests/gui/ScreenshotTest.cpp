@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 
 using namespace GuiTest;
@@ -69,6 +70,11 @@ void WriteScreenshot(QLocale::Language language, const QString &name,
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !w.Window->Panels()->IsReadingAudioTracks(); }, 60000));
     QTest::qWait(50);
+    if (shown == TPanelsShown::Loudness) {
+        // The picture shows the rules: normalising sets the gain, so the volume is off.
+        EXPECT_FALSE(w.Window->findChild<QSlider *>(QStringLiteral("tbAudioVolume"))->isEnabled());
+        EXPECT_FALSE(w.Window->findChild<QLabel *>(QStringLiteral("lblAudioVolume"))->isEnabled());
+    }
     const QImage image = w.Window->grab().toImage();
     const QString path = ScreenshotDir() + QLatin1Char('/') + name;
     ASSERT_TRUE(image.save(path)) << path.toStdString();
