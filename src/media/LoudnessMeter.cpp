@@ -134,7 +134,8 @@ void TLoudnessMeter::AddEnergy(const float *interleaved, std::size_t frames)
             if (ch.Weight == 0)
                 continue;
             double z0 = ch.Z[0], z1 = ch.Z[1], z2 = ch.Z[2], z3 = ch.Z[3];
-            double energy = 0;
+            // Summed on from the step's total, so pieces of any size give the same result.
+            double energy = ch.Energy;
             const float *in = interleaved + c;
             for (std::size_t f = 0; f < n; ++f) {
                 const double x = in[f * channels];
@@ -150,7 +151,7 @@ void TLoudnessMeter::AddEnergy(const float *interleaved, std::size_t frames)
             ch.Z[1] = z1;
             ch.Z[2] = z2;
             ch.Z[3] = z3;
-            ch.Energy += energy;
+            ch.Energy = energy;
         }
         interleaved += n * channels;
         frames -= n;
