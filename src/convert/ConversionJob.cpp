@@ -751,7 +751,7 @@ void TConversionPass::StartConversion(TRow &row)
     }
     row.Command = OnePassCommand(runEp);
     row.Command.Abort = m_abort;
-    row.Loudness = LoudnessRowOf(runEp, m_snap.Controls.Encoder.OutputFormat, m_abort);
+    row.Loudness = LoudnessRowOf(runEp, m_snap.Controls.Encoder.OutputFormat, row.Command, m_abort);
     row.Reserved = row.Out;
     m_reserved.insert(row.Reserved);
     row.Analysis.reset(); // everything the row needs of it is composed

@@ -4,6 +4,11 @@
 
 #include <QStringList>
 
+#include <memory>
+
+class TMeterPipe;
+struct TMeterReading;
+
 // The loudness steps of a conversion row: the measure pass before the encode, or the measure
 // inside it, and what they found.
 
@@ -15,6 +20,9 @@ struct TLoudnessRow
     TLoudnessMode Mode = lmOff;
     int OutputFormat = 0;
     TConsoleCommand Measure; // normalising: the measure pass
+    // The pipe the measured audio goes through to Quelvo's own meter; none where it could not be
+    // made (then ffmpeg's ebur128 filter measures and its summary is read from the output).
+    std::shared_ptr<TMeterPipe> Pipe;
     double TargetLufs = DefaultLoudnessTarget;
     double TruePeakDbtp = DefaultLoudnessTruePeak;
     double MarginDb = 0.0;
@@ -24,8 +32,19 @@ struct TLoudnessRow
 };
 
 // The row's loudness work for the composed conversion (abort: the token both passes stop by).
-TLoudnessRow LoudnessRowOf(const TEncodingParams &ep, int outputFormat,
+// The command that measures (the measure pass, or the encode itself for "tags only") is routed to
+// a meter pipe where one can be made.
+TLoudnessRow LoudnessRowOf(const TEncodingParams &ep, int outputFormat, TConsoleCommand &encode,
                            std::shared_ptr<TConsoleAbort> abort);
+
+// Rewrites a composed command whose meter is ffmpeg's ebur128 filter (the measure pass's "-af
+// ...,ebur128=... -f null -", or the encode's split branch "[m]ebur128=...[mo]" with its "-map
+// [mo] ... -f null -" output) so the same audio goes into pipePath as a float WAV stream instead.
+// False, and the command unchanged, when it holds no meter of that form.
+bool RouteMeterToPipe(TConsoleCommand &command, const QString &pipePath);
+
+// A reading of Quelvo's meter as the rest of the loudness code takes ebur128's summary.
+TLoudnessMeasure MeasureOfReading(const TMeterReading &reading);
 
 // Normalising, on the conversion's thread before the encode: runs the measure pass (its output
 // into lines, through the hook, so the progress shows it) and puts the gain into the encode's

@@ -13,11 +13,15 @@ class TAppStrings;
 // ffmpeg's ebur128 summary, the gain that normalising applies and the ReplayGain 2.0 / R128 tag
 // values that "tags only" writes.
 //
-// Normalising measures first, in a decode-only ffmpeg pass (ebur128 with true peak), and then
-// encodes with one constant gain: the target loudness minus the measured one, lowered where the
-// true peak would rise above the limit. A constant gain keeps the dynamics exactly as they were.
-// "Tags only" splits the conversion's own decoded audio into the encoder and an ebur128 filter that
-// feeds a null output, so the audio is encoded untouched and measured in the same decode.
+// Normalising measures first, in a decode-only ffmpeg pass, and then encodes with one constant
+// gain: the target loudness minus the measured one, lowered where the true peak would rise above
+// the limit. A constant gain keeps the dynamics exactly as they were. "Tags only" splits the
+// conversion's own decoded audio into the encoder and the meter, so the audio is encoded untouched
+// and measured in the same decode.
+//
+// The commands are composed with ffmpeg's ebur128 filter (true peak) as the meter: so the batch
+// script and the command-line view work on their own. A run of Quelvo's sends that branch into a
+// pipe to its own meter instead (convert/MeterPipe.h), which measures on another core.
 
 // Order of the "Loudness:" list and the stored [AUDIO] LoudnessMode.
 enum TLoudnessMode { lmOff = 0, lmNormalise = 1, lmTagsOnly = 2 };

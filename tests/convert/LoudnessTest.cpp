@@ -6,6 +6,7 @@
 #include "convert/ConversionJob.h"
 #include "convert/EncodingParams.h"
 #include "convert/LoudnessPass.h"
+#include "convert/MeterPipe.h"
 #include "convert/RowCommand.h"
 #include "settings/OutputFormats.h"
 #include "support/Fixtures.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +181,44 @@ TEST(LoudnessCommands, BothPassesCoverTheSameRange)
     EXPECT_FALSE(ep.Params_OnePass.contains(QStringLiteral("volume")));
 }
 
+// The commands that measure send the same audio into the meter pipe instead of ffmpeg's meter;
+// a command without that meter is left alone.
+TEST(LoudnessCommands, TheMeterMovesIntoThePipe)
+{
+    const QString pipe = QStringLiteral("/tmp/m/audio.wav");
+    const QString meter = Ebur128Filter();
+    const QStringList wavOut{"-c:a", "pcm_f32le", "-f", "wav", pipe};
+    struct TCase
+    {
+        const char *Name;
+        QStringList Args;
+        QStringList Routed; // empty: not routed
+    };
+    const TCase cases[] = {
+        {"meter alone",
+         QStringList{"-i", "in.flv", "-vn", "-af", meter, "-t", "20.000", "-f", "null", "-"},
+         QStringList{"-y", "-i", "in.flv", "-vn", "-t", "20.000"} + wavOut},
+        {"meter after shaping",
+         QStringList{"-i", "in.flv", "-af", "aresample=22050," + meter, "-f", "null", "-"},
+         QStringList{"-y", "-i", "in.flv", "-af", "aresample=22050"} + wavOut},
+        {"split branch",
+         QStringList{"-y", "-i", "in.flv", "-filter_complex",
+                     "[0:a:0]volume=1.50,asplit[a][m];[m]" + meter + "[mo]", "-map", "[a]",
+                     "out.mp3", "-map", "[mo]", "-f", "null", "-"},
+         QStringList{"-y", "-i", "in.flv", "-filter_complex", "[0:a:0]volume=1.50,asplit[a][m]",
+                     "-map", "[a]", "out.mp3", "-map", "[m]"} +
+             wavOut},
+        {"no meter", QStringList{"-y", "-i", "in.flv", "-af", "volume=2", "out.mp3"}, {}},
+        {"input named like the option", QStringList{"-i", "-af", "-vn", "-f", "null", "-"}, {}},
+    };
+    for (const TCase &c : cases) {
+        TConsoleCommand command{QStringLiteral("/usr/bin/ffmpeg"), c.Args};
+        const bool routed = RouteMeterToPipe(command, pipe);
+        EXPECT_EQ(routed, !c.Routed.isEmpty()) << c.Name;
+        EXPECT_EQ(command.Arguments, routed ? c.Routed : c.Args) << c.Name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Whole runs
 
@@ -230,6 +270,62 @@ QByteArray PacketsDigest(const QString &file)
             {"-v", "error", "-i", file, "-map", "0:a", "-c", "copy", "-f", "md5", "-"});
     p.waitForFinished(60000);
     return p.readAllStandardOutput().trimmed();
+}
+
+// The pipe measures what ffmpeg writes into it like ffmpeg's own meter does, and a writer that
+// never comes or stops halfway leaves it with an answer instead of a hang.
+TEST(LoudnessMeterPipe, MeasuresWhatFfmpegWritesAndEndsWithoutAWriter)
+{
+    const QString source = Fixtures::Make(
+        QStringLiteral("loudness-pipe.wav"),
+        {"-f", "lavfi", "-i", "sine=frequency=997:sample_rate=44100:duration=5,volume=-9dB", "-ac",
+         "2", "-c:a", "pcm_s16le"});
+    ASSERT_FALSE(source.isEmpty());
+    const auto runInto = [](const QStringList &args) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(Fixtures::FfmpegPath(), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    {
+        TMeterPipe pipe;
+        ASSERT_TRUE(pipe.IsValid()) << pipe.Error().toStdString();
+        ASSERT_EQ(runInto({"-nostdin", "-y", "-i", source, "-c:a", "pcm_f32le", "-f", "wav",
+                           pipe.Path()}),
+                  0);
+        const std::optional<TMeterReading> reading = pipe.Finish();
+        ASSERT_TRUE(reading);
+        const TLoudnessMeasure ours = MeasureOfReading(*reading);
+        const TLoudnessMeasure ffmpegs = Measure(source);
+        EXPECT_NEAR(ours.IntegratedLufs, ffmpegs.IntegratedLufs, 0.1);
+        EXPECT_NEAR(ours.TruePeakDbtp, ffmpegs.TruePeakDbtp, 0.2);
+    }
+    {
+        // ffmpeg fails before it opens its output.
+        TMeterPipe pipe;
+        ASSERT_TRUE(pipe.IsValid());
+        EXPECT_NE(runInto({"-nostdin", "-y", "-i", QStringLiteral("/nonexistent/in.wav"), "-f",
+                           "wav", pipe.Path()}),
+                  0);
+        EXPECT_FALSE(pipe.Finish());
+    }
+    {
+        // A writer killed halfway: what came is measured, nothing waits.
+        TMeterPipe pipe;
+        ASSERT_TRUE(pipe.IsValid());
+        QProcess p;
+        p.start(Fixtures::FfmpegPath(), {"-nostdin", "-y", "-re", "-i", source, "-c:a", "pcm_f32le",
+                                         "-f", "wav", pipe.Path()});
+        ASSERT_TRUE(p.waitForStarted());
+        QThread::msleep(1500);
+        p.kill();
+        p.waitForFinished();
+        const std::optional<TMeterReading> reading = pipe.Finish();
+        if (reading) {
+            EXPECT_LT(reading->Frames, 5 * 44100);
+        }
+    }
 }
 
 struct TRun
@@ -429,7 +525,7 @@ TEST_F(LoudnessJob, AbortStopsTheMeasurePass)
     QFile log(Path("calls.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString calls = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(calls.contains(QStringLiteral("ebur128")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("-f wav"))) << calls.toStdString();
     EXPECT_FALSE(calls.contains(QStringLiteral("libmp3lame"))) << calls.toStdString();
     EXPECT_FALSE(QFileInfo::exists(Path("out/long.mp3")));
 }
