@@ -764,21 +764,26 @@ TEST(DriverFileDates, DatesAreCopiedToTheNanosecond)
 }
 
 // The audio packets of each output in the folder, as digests (the tags left out).
-std::map<QString, QByteArray> PacketDigests(const QString &folder)
+// The integrated loudness of every output in the folder, as ffmpeg's own meter reads it.
+std::map<QString, double> OutputLoudness(const QString &folder)
 {
-    std::map<QString, QByteArray> digests;
+    std::map<QString, double> lufs;
     for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files)) {
-        QProcess md5;
-        md5.start(Fixtures::FfmpegPath(), {"-v", "error", "-i", file.filePath(), "-map", "0:a",
-                                           "-c", "copy", "-f", "md5", "-"});
-        md5.waitForFinished(60000);
-        digests[file.fileName()] = md5.readAllStandardOutput().trimmed();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(Fixtures::FfmpegPath(),
+                {"-nostats", "-i", file.filePath(), "-af", Ebur128Filter(), "-f", "null", "-"});
+        p.waitForFinished(60000);
+        const auto m = ParseEbur128Summary(QString::fromUtf8(p.readAll()).split(u'\n'));
+        lufs[file.fileName()] = m ? m->IntegratedLufs : 0.0;
     }
-    return digests;
+    return lufs;
 }
 
 // Normalising: the run puts each row's measured loudness into the list's Loudness column, and the
-// job list runs both passes per line, applying the gain the run applied.
+// job list runs both passes per line: its outputs come out as loud as the run's. (The run measures
+// with Quelvo's own meter, the job list with ffmpeg's, which prints one decimal: the gains may
+// differ by a few hundredths of a dB.)
 TEST_F(DriverTest, NormalisingFillsTheLoudnessColumnAndTheJobListMeasuresToo)
 {
     Add(Fixtures::FlvMp3(), QStringLiteral("one.flv"));
@@ -787,9 +792,9 @@ TEST_F(DriverTest, NormalisingFillsTheLoudnessColumnAndTheJobListMeasuresToo)
     ASSERT_TRUE(Run().Succeeded());
     for (int row = 0; row < 2; ++row)
         EXPECT_TRUE(m_list.DisplayText(row, colLoudness).endsWith(QStringLiteral(" LUFS"))) << row;
-    const std::map<QString, QByteArray> byRun = PacketDigests(Path("out"));
+    const std::map<QString, double> byRun = OutputLoudness(Path("out"));
     ASSERT_EQ(byRun.size(), 2u);
-    for (const auto &[name, digest] : byRun)
+    for (const auto &[name, lufs] : byRun)
         ASSERT_TRUE(QFile::remove(Path("out/") + name));
 
     const QString jobs = Path("jobs.txt");
@@ -801,7 +806,12 @@ TEST_F(DriverTest, NormalisingFillsTheLoudnessColumnAndTheJobListMeasuresToo)
             {QStringLiteral("-d"), QStringLiteral("\n"), QStringLiteral("-n"), QStringLiteral("1"),
              QStringLiteral("sh"), QStringLiteral("-c")});
     ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(PacketDigests(Path("out")), byRun) << p.readAll().toStdString();
+    const std::map<QString, double> byJobs = OutputLoudness(Path("out"));
+    ASSERT_EQ(byJobs.size(), 2u) << p.readAll().toStdString();
+    for (const auto &[name, lufs] : byRun) {
+        ASSERT_TRUE(byJobs.count(name)) << name.toStdString();
+        EXPECT_NEAR(byJobs.at(name), lufs, 0.15) << name.toStdString();
+    }
 }
 
 } // namespace
