@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -210,21 +211,42 @@ void TLoudnessMeter::AddPeak(const float *interleaved, std::size_t frames)
     }
 }
 
-// The loops run over whole chunks of fixed length, so the compiler vectorises them without a
-// scalar remainder.
+// Eight outputs of each phase are summed in vector registers over all taps (GCC's and clang's
+// generic vectors: SSE or NEON, whatever the target has); the loops over whole chunks of fixed
+// length are vectorised by the compiler.
 void TLoudnessMeter::Interpolate(TChannel &channel, const float (&taps)[3][PeakTaps])
 {
-    float *peak = channel.Peak.data();
+    using TFloat4 = float __attribute__((vector_size(16)));
+    const auto load = [](const float *from) {
+        TFloat4 v;
+        std::memcpy(&v, from, sizeof v);
+        return v;
+    };
     const float *input = channel.Input.data();
-    for (const auto &phase : taps) {
-        alignas(32) float out[PeakChunk] = {};
+    alignas(16) float out[3][PeakChunk];
+    for (int o = 0; o < PeakChunk; o += 8) {
+        TFloat4 a0{}, a1{}, b0{}, b1{}, c0{}, c1{};
         for (int i = 0; i < PeakTaps; ++i) {
-            const float tap = phase[i];
-            for (int o = 0; o < PeakChunk; ++o)
-                out[o] += tap * input[o + i];
+            const TFloat4 x0 = load(input + o + i);
+            const TFloat4 x1 = load(input + o + i + 4);
+            a0 += taps[0][i] * x0;
+            a1 += taps[0][i] * x1;
+            b0 += taps[1][i] * x0;
+            b1 += taps[1][i] * x1;
+            c0 += taps[2][i] * x0;
+            c1 += taps[2][i] * x1;
         }
+        std::memcpy(&out[0][o], &a0, sizeof a0);
+        std::memcpy(&out[0][o + 4], &a1, sizeof a1);
+        std::memcpy(&out[1][o], &b0, sizeof b0);
+        std::memcpy(&out[1][o + 4], &b1, sizeof b1);
+        std::memcpy(&out[2][o], &c0, sizeof c0);
+        std::memcpy(&out[2][o + 4], &c1, sizeof c1);
+    }
+    float *peak = channel.Peak.data();
+    for (const auto &phase : out) {
         for (int o = 0; o < PeakChunk; ++o)
-            peak[o] = std::max(peak[o], std::abs(out[o]));
+            peak[o] = std::max(peak[o], std::abs(phase[o]));
     }
     // The samples themselves (the interpolation's phase 0).
     for (int o = 0; o < PeakChunk; ++o)
