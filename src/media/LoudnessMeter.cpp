@@ -108,8 +108,12 @@ TLoudnessMeter::TLoudnessMeter(int sampleRate, std::vector<double> channelWeight
     }
 
     ChannelState.resize(Weights.size());
-    for (std::size_t c = 0; c < Weights.size(); ++c)
+    for (std::size_t c = 0; c < Weights.size(); ++c) {
         ChannelState[c].Weight = Weights[c];
+        // A channel of weight 0 (LFE) adds nothing to the loudness: no need to filter it.
+        if (Weights[c] != 0)
+            Active.push_back(c);
+    }
     StepTarget = StepStart(1, Rate);
 }
 
@@ -125,41 +129,87 @@ void TLoudnessMeter::Add(const float *interleaved, std::size_t frames)
 void TLoudnessMeter::AddEnergy(const float *interleaved, std::size_t frames)
 {
     const std::size_t channels = ChannelState.size();
-    const TBiquad s = Shelf;
-    const TBiquad h = HighPass;
     while (frames > 0) {
         const std::size_t n =
             std::size_t(std::min<qint64>(qint64(frames), StepTarget - StepFrames));
-        for (std::size_t c = 0; c < channels; ++c) {
-            TChannel &ch = ChannelState[c];
-            if (ch.Weight == 0)
-                continue;
-            double z0 = ch.Z[0], z1 = ch.Z[1], z2 = ch.Z[2], z3 = ch.Z[3];
-            // Summed on from the step's total, so pieces of any size give the same result.
-            double energy = ch.Energy;
-            const float *in = interleaved + c;
-            for (std::size_t f = 0; f < n; ++f) {
-                const double x = in[f * channels];
-                const double y = s.B0 * x + z0;
-                z0 = s.B1 * x - s.A1 * y + z1;
-                z1 = s.B2 * x - s.A2 * y;
-                const double k = y + z2; // the high-pass section's B0 is 1
-                z2 = -2.0 * y - h.A1 * k + z3;
-                z3 = y - h.A2 * k;
-                energy += k * k;
-            }
-            ch.Z[0] = z0;
-            ch.Z[1] = z1;
-            ch.Z[2] = z2;
-            ch.Z[3] = z3;
-            ch.Energy = energy;
+        // Two channels at a time: their filters are independent chains of arithmetic that the
+        // processor overlaps.
+        std::size_t c = 0;
+        for (; c + 1 < Active.size(); c += 2) {
+            const std::size_t pair[2] = {Active[c], Active[c + 1]};
+            KWeight<2>(pair, interleaved, n);
         }
+        if (c < Active.size())
+            KWeight<1>(&Active[c], interleaved, n);
         interleaved += n * channels;
         frames -= n;
         StepFrames += qint64(n);
         if (StepFrames == StepTarget)
             EndStep();
     }
+}
+
+namespace {
+
+// One channel's K-weighting states and the sum of its squares, kept in registers while a piece is
+// filtered.
+struct TFilterState
+{
+    double Z0, Z1, Z2, Z3, Energy;
+};
+
+struct TCoefficients
+{
+    double S0, S1, S2, SA1, SA2, HA1, HA2;
+};
+
+inline void FilterSample(TFilterState &st, const TCoefficients &c, double x)
+{
+    const double y = c.S0 * x + st.Z0;
+    st.Z0 = c.S1 * x - c.SA1 * y + st.Z1;
+    st.Z1 = c.S2 * x - c.SA2 * y;
+    const double out = y + st.Z2; // the high-pass section's B0 is 1, B1 -2, B2 1
+    st.Z2 = -2.0 * y - c.HA1 * out + st.Z3;
+    st.Z3 = y - c.HA2 * out;
+    st.Energy += out * out;
+}
+
+} // namespace
+
+template <int N>
+void TLoudnessMeter::KWeight(const std::size_t *which, const float *interleaved, std::size_t frames)
+{
+    static_assert(N == 1 || N == 2);
+    const std::size_t channels = ChannelState.size();
+    const TCoefficients c{Shelf.B0, Shelf.B1,    Shelf.B2,   Shelf.A1,
+                          Shelf.A2, HighPass.A1, HighPass.A2};
+    // Summed on from the step's total, so pieces of any size give the same result.
+    const auto load = [](const TChannel &ch) {
+        return TFilterState{ch.Z[0], ch.Z[1], ch.Z[2], ch.Z[3], ch.Energy};
+    };
+    const auto store = [](const TFilterState &st, TChannel &ch) {
+        ch.Z[0] = st.Z0;
+        ch.Z[1] = st.Z1;
+        ch.Z[2] = st.Z2;
+        ch.Z[3] = st.Z3;
+        ch.Energy = st.Energy;
+    };
+    const std::size_t first = which[0];
+    TFilterState a = load(ChannelState[first]);
+    if constexpr (N == 1) {
+        for (std::size_t f = 0; f < frames; ++f)
+            FilterSample(a, c, interleaved[f * channels + first]);
+    } else {
+        const std::size_t second = which[1];
+        TFilterState b = load(ChannelState[second]);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float *frame = interleaved + f * channels;
+            FilterSample(a, c, frame[first]);
+            FilterSample(b, c, frame[second]);
+        }
+        store(b, ChannelState[second]);
+    }
+    store(a, ChannelState[first]);
 }
 
 void TLoudnessMeter::EndStep()

@@ -58,6 +58,8 @@ private:
     };
 
     void AddEnergy(const float *interleaved, std::size_t frames);
+    template <int N>
+    void KWeight(const std::size_t *which, const float *interleaved, std::size_t frames);
     void EndStep();
     void AddPeak(const float *interleaved, std::size_t frames);
     static void Interpolate(TChannel &channel, const float (&taps)[3][PeakTaps]);
@@ -67,6 +69,7 @@ private:
     TBiquad Shelf;
     TBiquad HighPass;
     std::vector<TChannel> ChannelState;
+    std::vector<std::size_t> Active; // the channels that count (weight not 0)
     float Taps[3][PeakTaps] = {};
 
     qint64 FrameCount = 0;
