@@ -12,6 +12,8 @@ namespace {
 constexpr double ShelfFrequency = 1681.974450955533;
 constexpr double ShelfGainDb = 3.999843853973347;
 constexpr double ShelfQ = 0.7071752369554196;
+// The shelf's gain at its band edge, as a power of its full gain.
+constexpr double ShelfBandExponent = 0.4996667741545416;
 constexpr double HighPassFrequency = 38.13547087602444;
 constexpr double HighPassQ = 0.5003270373238773;
 
@@ -63,13 +65,14 @@ double BesselI0(double x)
 } // namespace
 
 TLoudnessMeter::TLoudnessMeter(int sampleRate, std::vector<double> channelWeights)
-    : Rate(std::max(sampleRate, 1)), Weights(std::move(channelWeights))
+    // At least one frame in every 100 ms step, whatever the caller passes.
+    : Rate(std::max(sampleRate, 10)), Weights(std::move(channelWeights))
 {
     const double rate = Rate;
     {
         const double k = std::tan(std::numbers::pi * ShelfFrequency / rate);
         const double vh = std::pow(10.0, ShelfGainDb / 20.0);
-        const double vb = std::pow(vh, 0.4996667741545416);
+        const double vb = std::pow(vh, ShelfBandExponent);
         const double a0 = 1.0 + k / ShelfQ + k * k;
         Shelf.B0 = (vh + vb * k / ShelfQ + k * k) / a0;
         Shelf.B1 = 2.0 * (k * k - vh) / a0;
