@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 constexpr double ShelfFrequency = 1681.974450955533;
 constexpr double ShelfGainDb = 3.999843853973347;
 constexpr double ShelfQ = 0.7071752369554196;
+// The shelf's gain at its band edge, as a power of its full gain.
+constexpr double ShelfBandExponent = 0.4996667741545416;
 constexpr double HighPassFrequency = 38.13547087602444;
 constexpr double HighPassQ = 0.5003270373238773;
 
@@ -62,13 +65,14 @@ double BesselI0(double x)
 } // namespace
 
 TLoudnessMeter::TLoudnessMeter(int sampleRate, std::vector<double> channelWeights)
-    : Rate(std::max(sampleRate, 1)), Weights(std::move(channelWeights))
+    // At least one frame in every 100 ms step, whatever the caller passes.
+    : Rate(std::max(sampleRate, 10)), Weights(std::move(channelWeights))
 {
     const double rate = Rate;
     {
         const double k = std::tan(std::numbers::pi * ShelfFrequency / rate);
         const double vh = std::pow(10.0, ShelfGainDb / 20.0);
-        const double vb = std::pow(vh, 0.4996667741545416);
+        const double vb = std::pow(vh, ShelfBandExponent);
         const double a0 = 1.0 + k / ShelfQ + k * k;
         Shelf.B0 = (vh + vb * k / ShelfQ + k * k) / a0;
         Shelf.B1 = 2.0 * (k * k - vh) / a0;
@@ -107,8 +111,12 @@ TLoudnessMeter::TLoudnessMeter(int sampleRate, std::vector<double> channelWeight
     }
 
     ChannelState.resize(Weights.size());
-    for (std::size_t c = 0; c < Weights.size(); ++c)
+    for (std::size_t c = 0; c < Weights.size(); ++c) {
         ChannelState[c].Weight = Weights[c];
+        // A channel of weight 0 (LFE) adds nothing to the loudness: no need to filter it.
+        if (Weights[c] != 0)
+            Active.push_back(c);
+    }
     StepTarget = StepStart(1, Rate);
 }
 
@@ -124,41 +132,87 @@ void TLoudnessMeter::Add(const float *interleaved, std::size_t frames)
 void TLoudnessMeter::AddEnergy(const float *interleaved, std::size_t frames)
 {
     const std::size_t channels = ChannelState.size();
-    const TBiquad s = Shelf;
-    const TBiquad h = HighPass;
     while (frames > 0) {
         const std::size_t n =
             std::size_t(std::min<qint64>(qint64(frames), StepTarget - StepFrames));
-        for (std::size_t c = 0; c < channels; ++c) {
-            TChannel &ch = ChannelState[c];
-            if (ch.Weight == 0)
-                continue;
-            double z0 = ch.Z[0], z1 = ch.Z[1], z2 = ch.Z[2], z3 = ch.Z[3];
-            // Summed on from the step's total, so pieces of any size give the same result.
-            double energy = ch.Energy;
-            const float *in = interleaved + c;
-            for (std::size_t f = 0; f < n; ++f) {
-                const double x = in[f * channels];
-                const double y = s.B0 * x + z0;
-                z0 = s.B1 * x - s.A1 * y + z1;
-                z1 = s.B2 * x - s.A2 * y;
-                const double k = y + z2; // the high-pass section's B0 is 1
-                z2 = -2.0 * y - h.A1 * k + z3;
-                z3 = y - h.A2 * k;
-                energy += k * k;
-            }
-            ch.Z[0] = z0;
-            ch.Z[1] = z1;
-            ch.Z[2] = z2;
-            ch.Z[3] = z3;
-            ch.Energy = energy;
+        // Two channels at a time: their filters are independent chains of arithmetic that the
+        // processor overlaps.
+        std::size_t c = 0;
+        for (; c + 1 < Active.size(); c += 2) {
+            const std::size_t pair[2] = {Active[c], Active[c + 1]};
+            KWeight<2>(pair, interleaved, n);
         }
+        if (c < Active.size())
+            KWeight<1>(&Active[c], interleaved, n);
         interleaved += n * channels;
         frames -= n;
         StepFrames += qint64(n);
         if (StepFrames == StepTarget)
             EndStep();
     }
+}
+
+namespace {
+
+// One channel's K-weighting states and the sum of its squares, kept in registers while a piece is
+// filtered.
+struct TFilterState
+{
+    double Z0, Z1, Z2, Z3, Energy;
+};
+
+struct TCoefficients
+{
+    double S0, S1, S2, SA1, SA2, HA1, HA2;
+};
+
+inline void FilterSample(TFilterState &st, const TCoefficients &c, double x)
+{
+    const double y = c.S0 * x + st.Z0;
+    st.Z0 = c.S1 * x - c.SA1 * y + st.Z1;
+    st.Z1 = c.S2 * x - c.SA2 * y;
+    const double out = y + st.Z2; // the high-pass section's B0 is 1, B1 -2, B2 1
+    st.Z2 = -2.0 * y - c.HA1 * out + st.Z3;
+    st.Z3 = y - c.HA2 * out;
+    st.Energy += out * out;
+}
+
+} // namespace
+
+template <int N>
+void TLoudnessMeter::KWeight(const std::size_t *which, const float *interleaved, std::size_t frames)
+{
+    static_assert(N == 1 || N == 2);
+    const std::size_t channels = ChannelState.size();
+    const TCoefficients c{Shelf.B0, Shelf.B1,    Shelf.B2,   Shelf.A1,
+                          Shelf.A2, HighPass.A1, HighPass.A2};
+    // Summed on from the step's total, so pieces of any size give the same result.
+    const auto load = [](const TChannel &ch) {
+        return TFilterState{ch.Z[0], ch.Z[1], ch.Z[2], ch.Z[3], ch.Energy};
+    };
+    const auto store = [](const TFilterState &st, TChannel &ch) {
+        ch.Z[0] = st.Z0;
+        ch.Z[1] = st.Z1;
+        ch.Z[2] = st.Z2;
+        ch.Z[3] = st.Z3;
+        ch.Energy = st.Energy;
+    };
+    const std::size_t first = which[0];
+    TFilterState a = load(ChannelState[first]);
+    if constexpr (N == 1) {
+        for (std::size_t f = 0; f < frames; ++f)
+            FilterSample(a, c, interleaved[f * channels + first]);
+    } else {
+        const std::size_t second = which[1];
+        TFilterState b = load(ChannelState[second]);
+        for (std::size_t f = 0; f < frames; ++f) {
+            const float *frame = interleaved + f * channels;
+            FilterSample(a, c, frame[first]);
+            FilterSample(b, c, frame[second]);
+        }
+        store(b, ChannelState[second]);
+    }
+    store(a, ChannelState[first]);
 }
 
 void TLoudnessMeter::EndStep()
@@ -210,21 +264,42 @@ void TLoudnessMeter::AddPeak(const float *interleaved, std::size_t frames)
     }
 }
 
-// The loops run over whole chunks of fixed length, so the compiler vectorises them without a
-// scalar remainder.
+// Eight outputs of each phase are summed in vector registers over all taps (GCC's and clang's
+// generic vectors: SSE or NEON, whatever the target has); the loops over whole chunks of fixed
+// length are vectorised by the compiler.
 void TLoudnessMeter::Interpolate(TChannel &channel, const float (&taps)[3][PeakTaps])
 {
-    float *peak = channel.Peak.data();
+    using TFloat4 = float __attribute__((vector_size(16)));
+    const auto load = [](const float *from) {
+        TFloat4 v;
+        std::memcpy(&v, from, sizeof v);
+        return v;
+    };
     const float *input = channel.Input.data();
-    for (const auto &phase : taps) {
-        alignas(32) float out[PeakChunk] = {};
+    alignas(16) float out[3][PeakChunk];
+    for (int o = 0; o < PeakChunk; o += 8) {
+        TFloat4 a0{}, a1{}, b0{}, b1{}, c0{}, c1{};
         for (int i = 0; i < PeakTaps; ++i) {
-            const float tap = phase[i];
-            for (int o = 0; o < PeakChunk; ++o)
-                out[o] += tap * input[o + i];
+            const TFloat4 x0 = load(input + o + i);
+            const TFloat4 x1 = load(input + o + i + 4);
+            a0 += taps[0][i] * x0;
+            a1 += taps[0][i] * x1;
+            b0 += taps[1][i] * x0;
+            b1 += taps[1][i] * x1;
+            c0 += taps[2][i] * x0;
+            c1 += taps[2][i] * x1;
         }
+        std::memcpy(&out[0][o], &a0, sizeof a0);
+        std::memcpy(&out[0][o + 4], &a1, sizeof a1);
+        std::memcpy(&out[1][o], &b0, sizeof b0);
+        std::memcpy(&out[1][o + 4], &b1, sizeof b1);
+        std::memcpy(&out[2][o], &c0, sizeof c0);
+        std::memcpy(&out[2][o + 4], &c1, sizeof c1);
+    }
+    float *peak = channel.Peak.data();
+    for (const auto &phase : out) {
         for (int o = 0; o < PeakChunk; ++o)
-            peak[o] = std::max(peak[o], std::abs(out[o]));
+            peak[o] = std::max(peak[o], std::abs(phase[o]));
     }
     // The samples themselves (the interpolation's phase 0).
     for (int o = 0; o < PeakChunk; ++o)

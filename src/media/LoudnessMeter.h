@@ -10,11 +10,14 @@
 // What the loudness meter has measured so far.
 struct TMeterReading
 {
-    double IntegratedLufs =
-        -std::numeric_limits<double>::infinity();                   // -inf: nothing above the gates
-    double TruePeakDbtp = -std::numeric_limits<double>::infinity(); // -inf: digital silence
-    qint64 Frames = 0;                                              // sample frames seen
-    int Blocks = 0; // complete 400 ms gating blocks (0: shorter than 0.4 s)
+    // -inf: nothing above the gates (or shorter than one block).
+    double IntegratedLufs = -std::numeric_limits<double>::infinity();
+    // -inf: digital silence.
+    double TruePeakDbtp = -std::numeric_limits<double>::infinity();
+    // Sample frames seen.
+    qint64 Frames = 0;
+    // Complete 400 ms gating blocks (0: shorter than 0.4 s).
+    int Blocks = 0;
 };
 
 // Integrated loudness (EBU R128 with the gating of ITU-R BS.1770-4) and true peak of interleaved
@@ -26,8 +29,8 @@ public:
     // The interpolator that finds the true peak: every input sample gets three values between it
     // and the next one (4x oversampling), each from this many input samples around it.
     static constexpr int PeakTaps = 20;
-    // How many frames one pass of the peak interpolator takes (a multiple of the vector width, so
-    // the compiler turns its loops into vector code).
+    // How many frames one pass of the peak interpolator takes (a multiple of its eight outputs
+    // per step, so every loop over it runs whole vectors).
     static constexpr int PeakChunk = 256;
 
     // sampleRate: frames per second (the K-weighting needs more than 3364); channelWeights: one
@@ -58,6 +61,8 @@ private:
     };
 
     void AddEnergy(const float *interleaved, std::size_t frames);
+    template <int N>
+    void KWeight(const std::size_t *which, const float *interleaved, std::size_t frames);
     void EndStep();
     void AddPeak(const float *interleaved, std::size_t frames);
     static void Interpolate(TChannel &channel, const float (&taps)[3][PeakTaps]);
@@ -67,6 +72,7 @@ private:
     TBiquad Shelf;
     TBiquad HighPass;
     std::vector<TChannel> ChannelState;
+    std::vector<std::size_t> Active; // the channels that count (weight not 0)
     float Taps[3][PeakTaps] = {};
 
     qint64 FrameCount = 0;
