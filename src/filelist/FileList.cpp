@@ -155,7 +155,8 @@ QVariant TFileList::headerData(int section, Qt::Orientation orientation, int rol
         return {};
     if (role == Qt::DisplayRole)
         return m_texts.Captions[section];
-    if (role == Qt::AccessibleTextRole) {
+    // The whole name also as the hint: a narrow column clips its label.
+    if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole) {
         if (section == colActive)
             return m_texts.CheckedName;
         if (section == colIcon)

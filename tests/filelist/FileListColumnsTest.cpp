@@ -80,6 +80,11 @@ TEST(FileListColumns, CaptionsFromTheStringTable)
     EXPECT_EQ(list.headerData(colSize, Qt::Horizontal).toString(), QStringLiteral("Größe"));
     EXPECT_EQ(list.headerData(colAudioBitrate, Qt::Horizontal).toString(),
               QStringLiteral("Bitrate [kbit/s]"));
+    // A clipped label can still be read whole in its hint, in the session's language.
+    EXPECT_EQ(list.headerData(colAudioBitrate, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Bitrate [kbit/s]"));
+    EXPECT_EQ(list.headerData(colActive, Qt::Horizontal, Qt::ToolTipRole).toString(),
+              list.headerData(colActive, Qt::Horizontal, Qt::AccessibleTextRole).toString());
 }
 
 TEST(FileListColumns, ColumnStateText)
