@@ -80,34 +80,24 @@ void TMeterPipe::Read()
         const int ready = ::poll(&pfd, 1, PollMs);
         if (ready < 0 && errno != EINTR)
             return;
-        if (ready <= 0) {
-            // No writer yet, or one that is slow. After the run a writer that never came won't.
-            if (!m_writerEnded)
+        // Nothing came: a writer not there yet, or a slow one. After the run a writer that never
+        // came won't, and one more read tells what is left.
+        if (ready <= 0 && !m_writerEnded)
+            continue;
+        if (ready > 0 && !(pfd.revents & POLLIN))
+            return; // hung up or failed without data
+        const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+        if (n == 0)
+            return; // the writer closed its end: the stream is whole
+        if (n < 0) {
+            if ((errno == EAGAIN || errno == EINTR) && ready > 0)
                 continue;
-            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
-            if (n <= 0)
-                return;
-            if (accepting)
-                accepting = m_state->Stream.Feed(buffer.data(), std::size_t(n));
-            continue;
-        }
-        if (pfd.revents & POLLIN) {
-            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
-            if (n == 0)
-                return; // the writer closed its end: the stream is whole
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EINTR)
-                    continue;
-                return;
-            }
-            // A stream the meter refuses is still read to its end, so ffmpeg is never stuck on a
-            // full pipe.
-            if (accepting)
-                accepting = m_state->Stream.Feed(buffer.data(), std::size_t(n));
-            continue;
-        }
-        if (pfd.revents & (POLLHUP | POLLERR))
             return;
+        }
+        // A stream the meter refuses is still read to its end, so ffmpeg is never stuck on a full
+        // pipe.
+        if (accepting)
+            accepting = m_state->Stream.Feed(buffer.data(), std::size_t(n));
     }
 }
 
